@@ -1,0 +1,169 @@
+#include "lagrange/subgradient.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lagrange/lagrange_bound.h"
+#include "problem/problem_record.h"
+
+namespace {
+
+constexpr float kRunLowerBoundStart = -999999.0f;  // lower bound of a run before its first evaluation
+constexpr float kRunUpperBoundStart = 99999.0f;    // upper bound of a run before its first cover
+constexpr int kStallLimit = 30;       // iterations without improvement before Alpha is halved
+constexpr double kMinAlpha = 0.005;   // a run ends once Alpha falls below this
+constexpr double kRootTarget = 1.05;  // the root steps toward 1.05 times its upper bound
+
+// The bounds and counters of one bounding run.
+struct Run {
+  float lower_bound = kRunLowerBoundStart;
+  float upper_bound = kRunUpperBoundStart;
+  float penalty_sum = 0.0f;  // multipliers of ActiveRows, summed
+  int stall = 0;             // evaluations without improvement since the last one or halving
+  float alpha = 0.0f;
+};
+
+// Both loops start a run with no column fixed among the active ones.
+void ClearActiveColumns() {
+  for (int i = 0; i < GS.NumActiveCols; i++) {
+    const int col = GS.ActiveCols[i];
+    GS.RedCost[col] = 0.0f;
+    GS.IsFixed[col] = 0;
+  }
+}
+
+// Counts an evaluation without improvement; after kStallLimit of them in a
+// row, halves Alpha and starts counting again.
+void CountStall(Run* run) {
+  run->stall = run->stall + 1;
+  if (run->stall == kStallLimit) {
+    run->stall = 0;
+    run->alpha = static_cast<float>(run->alpha / 2.0);
+  }
+}
+
+// Sum of the squared subgradient components of ActiveRows, in list order.
+float SquaredNorm() {
+  float norm = 0.0f;
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const float component = GS.SubGrad[GS.ActiveRows[j]];
+    norm = norm + component * component;
+  }
+  return norm;
+}
+
+// The root step, in double precision toward 1.05 times the upper bound. A
+// zero norm gives an infinite or NaN step, which the update turns into zero
+// multipliers; no floating-point trap is enabled.
+float RootStep(const Run& run) {
+  const double step = static_cast<double>(run.alpha) *
+                      (kRootTarget * static_cast<double>(run.upper_bound) -
+                       static_cast<double>(run.lower_bound)) /
+                      static_cast<double>(SquaredNorm());
+  return static_cast<float>(step);
+}
+
+// A son's step, in single precision toward the upper bound itself.
+float SonStep(const Run& run) {
+  return run.alpha * (run.upper_bound - run.lower_bound) / SquaredNorm();
+}
+
+bool AlphaTooSmall(const Run& run) { return static_cast<double>(run.alpha) < kMinAlpha; }
+
+}  // namespace
+
+float SubGradientLoop(TBrenchStruct* /*p*/, int NIteration, float Alpha,
+                      int* is_optimal_reached) {
+  Run run;
+  run.alpha = Alpha;
+  *is_optimal_reached = 0;
+  ClearActiveColumns();
+  for (int i = 0; i < GS.PenaltyDim; i++) {
+    GS.Penalty[i] = 0.0f;
+    GS.RowFixedCovered[i] = 0;
+  }
+  Fix = 0.0f;
+
+  for (int iteration = 0; iteration < NIteration; iteration++) {
+    int is_better = 0;
+    // A failed greedy completion does not stop the root's run.
+    (void)LagrangeLB(&run.upper_bound, &run.lower_bound, run.penalty_sum, &is_better);
+    UpdateSub();
+    if (AlphaTooSmall(run)) break;
+    if (is_better == 1) {
+      run.stall = 0;
+      if (run.lower_bound == run.upper_bound) {
+        ub = run.upper_bound;
+        *is_optimal_reached = 1;
+        std::printf("ho raggiunto l'ottimo");
+        return LBTMP;
+      }
+    } else {
+      CountStall(&run);
+    }
+    UpdateLagrngianPenalties(RootStep(run), &run.penalty_sum);
+  }
+  ub = run.upper_bound;
+  return LBTMP;
+}
+
+float NodeSubGradientLoop(int /*k*/, TBrenchStruct* /*p*/, TBrenchStruct* padre, int NIteration,
+                          float Alpha, int* is_optimal_reached) {
+  Run run;
+  run.alpha = Alpha;
+  Fix = 0.0f;
+  Delete = 0;
+  ClearActiveColumns();
+  *is_optimal_reached = 0;
+  std::memcpy(GS.Penalty, padre->Penalty, sizeof(float) * GS.PenaltyDim);
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const int row = GS.ActiveRows[j];
+    GS.RowFixedCovered[row] = 0;
+    run.penalty_sum = run.penalty_sum + GS.Penalty[row];
+  }
+
+  for (int iteration = 0; iteration < NIteration; iteration++) {
+    int is_better = 0;
+    if (LagrangeLB(&run.upper_bound, &run.lower_bound, run.penalty_sum, &is_better) == 0) {
+      return LBTMP;  // no cover: Delete is set and the search drops the son
+    }
+    UpdateSub();
+    if (AlphaTooSmall(run)) return run.lower_bound;
+    if (is_better == 1) {
+      run.stall = 0;
+      if (run.lower_bound == run.upper_bound) {
+        *is_optimal_reached = 1;
+        return LBTMP;
+      }
+    } else {
+      CountStall(&run);
+    }
+    UpdateLagrngianPenalties(SonStep(run), &run.penalty_sum);
+  }
+  return LBTMP;
+}
+
+void UpdateSub() {
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const int row = GS.ActiveRows[j];
+    int covering = 0;
+    for (int i = 0; i < GS.NumLagrCols; i++) covering += GS.Matrix[row][GS.LagrCols[i]];
+    GS.SubGrad[row] = 1.0f - static_cast<float>(covering);
+  }
+}
+
+void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
+  *SommaPenalties = 0.0f;
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const int row = GS.ActiveRows[j];
+    const float moved = GS.Penalty[row] + Theta * GS.SubGrad[row];
+    // "Greater than 0" is false for NaN, which an infinite step times a
+    // zero component gives: such a multiplier is reset to 0.
+    if (moved > 0.0f) {
+      GS.Penalty[row] = moved;
+      *SommaPenalties = *SommaPenalties + moved;
+    } else {
+      GS.Penalty[row] = 0.0f;
+    }
+  }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "problem/problem_record.h"
+
+// Completes a record whose instance has been loaded (NumRow, NumCol, Cost,
+// RowNumOnes, RowCols and a Matrix that agrees with RowCols): builds RowIds,
+// ColIds and the column lists, and allocates the working arrays with all
+// rows and all columns active, no list filled and nothing fixed. RedCost,
+// SubGrad, Penalty and RowFixedCovered are left without contents; the root
+// bounding run fills them first.
+void BuildDerivedStructures(TGlobalS* record);

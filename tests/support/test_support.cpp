@@ -1,0 +1,63 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "problem/instance_reader.h"
+#include "problem/problem_record.h"
+
+namespace {
+
+std::string TempFolder() {
+  static const std::string folder = [] {
+    std::string pattern = ::testing::TempDir() + "covsolve_test_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
+    return pattern;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+std::string WriteTempFile(const std::string& content) {
+  static int counter = 0;
+  const std::string path = TempFolder() + "/file" + std::to_string(++counter) + ".txt";
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+void FeedStdin(const std::string& content) {
+  const std::string path = WriteTempFile(content);
+  if (std::freopen(path.c_str(), "r", stdin) == nullptr) ADD_FAILURE() << "cannot reopen stdin";
+}
+
+bool LoadInstanceText(const std::string& content) {
+  const std::string path = WriteTempFile(content);
+  BeginCapture();
+  const int read = Leggi(path.c_str());
+  EndCapture();
+  return read == 1;
+}
+
+std::string OrlibPath(const std::string& file_name) {
+  const std::string path = std::string(COVSOLVE_SOURCE_DIR) + "/../shared/orlib/" + file_name;
+  return access(path.c_str(), R_OK) == 0 ? path : "";
+}
+
+void BeginCapture() {
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+}
+
+std::string EndCapture() {
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+ReleaseGSAtExit::~ReleaseGSAtExit() {
+  DeleteGS();
+  GS = TGlobalS{};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// Writes `content` to a fresh file in this test program's temporary folder
+// and returns its path.
+std::string WriteTempFile(const std::string& content);
+
+// Makes standard input read `content` and then end, so that a key read
+// never blocks a test and the test can see what was consumed.
+void FeedStdin(const std::string& content);
+
+// Reads the instance text `content` into GS through the reader; true when
+// it was read. Console output of the reader is discarded.
+bool LoadInstanceText(const std::string& content);
+
+// Path of an OR-Library instance of the shared data folder, or "" when the
+// folder is absent (tests then skip).
+std::string OrlibPath(const std::string& file_name);
+
+// Starts capturing standard output / returns what was printed since.
+void BeginCapture();
+std::string EndCapture();
+
+// Releases GS when it goes out of scope, so a failing assertion leaks
+// nothing.
+struct ReleaseGSAtExit {
+  ReleaseGSAtExit() = default;
+  ReleaseGSAtExit(const ReleaseGSAtExit&) = delete;
+  ReleaseGSAtExit& operator=(const ReleaseGSAtExit&) = delete;
+  ~ReleaseGSAtExit();
+};
