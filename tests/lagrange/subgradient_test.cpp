@@ -1,1 +1,243 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bnb/search_node.h"
+#include "lagrange/subgradient.h"
+#include "problem/problem_record.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<float> Multipliers() { return {GS.Penalty, GS.Penalty + GS.NumRow}; }
+
+// A father node that only carries multipliers, as a son's run reads them.
+struct Father {
+  explicit Father(std::vector<float> multipliers) : penalty(std::move(multipliers)) {
+    node.Penalty = penalty.data();
+  }
+  std::vector<float> penalty;
+  TBrenchStruct node{};
+};
+
+struct RunResult {
+  float value;
+  int optimal;
+  std::string output;
+};
+
+RunResult RunRoot(int iterations) {
+  RunResult r{0.0f, -1, ""};
+  BeginCapture();
+  r.value = SubGradientLoop(nullptr, iterations, 2.0f, &r.optimal);
+  r.output = EndCapture();
+  return r;
+}
+
+// A son's run over the whole instance in GS (every row and column active).
+RunResult RunSon(const Father& father, int iterations) {
+  for (int r = 0; r < GS.NumRow; r++) GS.RowFixedCovered[r] = 0;
+  RunResult r{0.0f, -1, ""};
+  BeginCapture();
+  r.value = NodeSubGradientLoop(1, nullptr, const_cast<TBrenchStruct*>(&father.node),
+                                iterations, 2.0f, &r.optimal);
+  r.output = EndCapture();
+  return r;
+}
+
+// Three rows and three columns of cost 2, each covering two rows (0-1, 1-2,
+// 0-2). The best Lagrangian value is 3, at multipliers 1; the cheapest cover
+// costs 4. Started from multipliers 1, a son's run finds 3 at once and never
+// improves on it, and its multipliers alternate between 0 and 2 while the
+// step parameter is 2.
+constexpr const char* kTriangle = "3 3\n2 2 2\n2 1 3\n2 1 2\n2 2 3\n";
+
+}  // namespace
+
+TEST(UpdateSub, ComponentIsOneMinusHowOftenTheLagrangianSolutionCoversTheRow) {
+  ReleaseGSAtExit release;
+  ASSERT_TRUE(LoadInstanceText(kTriangle));
+  const struct {
+    std::vector<int> solution;
+    std::vector<float> subgradient;
+  } cases[] = {
+      {{}, {1.0f, 1.0f, 1.0f}},
+      {{0}, {0.0f, 0.0f, 1.0f}},
+      {{0, 1, 2}, {-1.0f, -1.0f, -1.0f}},
+  };
+  for (const auto& c : cases) {
+    for (size_t i = 0; i < c.solution.size(); i++) GS.LagrCols[i] = c.solution[i];
+    GS.NumLagrCols = static_cast<int>(c.solution.size());
+    UpdateSub();
+    EXPECT_EQ(std::vector<float>(GS.SubGrad, GS.SubGrad + 3), c.subgradient);
+  }
+}
+
+TEST(UpdateLagrngianPenalties, StepsAndProjectsOntoNonNegativeValues) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  const struct {
+    const char* why;
+    float theta;
+    std::vector<float> subgradient;
+    std::vector<float> multipliers;
+    float sum;
+  } cases[] = {
+      {"plain step", 0.5f, {1.0f, -1.0f, 0.0f}, {2.5f, 1.5f, 2.0f}, 6.0f},
+      {"projected", 3.0f, {1.0f, -1.0f, -1.0f}, {5.0f, 0.0f, 0.0f}, 5.0f},
+      // A zero squared norm makes the step infinite (or NaN): infinity times
+      // a zero component is NaN, and every multiplier becomes 0.
+      {"infinite step", inf, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f},
+      {"NaN step", nan, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ReleaseGSAtExit release;
+    ASSERT_TRUE(LoadInstanceText(kTriangle));
+    for (int r = 0; r < 3; r++) {
+      GS.Penalty[r] = 2.0f;
+      GS.SubGrad[r] = c.subgradient[r];
+    }
+    float sum = -1.0f;
+    UpdateLagrngianPenalties(c.theta, &sum);
+    EXPECT_EQ(Multipliers(), c.multipliers);
+    EXPECT_EQ(sum, c.sum);
+  }
+}
+
+// Two rows covered by one column of cost 3: the first evaluation has value
+// 0 and cover cost 3, every component is 1, so the first step is
+// 2.0 x (1.05 x 3 - 0) / 2, formed in double precision and rounded once.
+TEST(SubGradientLoop, FirstRootStepIsTakenInDoublePrecision) {
+  ReleaseGSAtExit release;
+  ASSERT_TRUE(LoadInstanceText("2 1\n3\n1 1\n1 1\n"));
+  const float expected = static_cast<float>(2.0 * (1.05 * 3.0 - 0.0) / 2.0);
+  const float single = 2.0f * (1.05f * 3.0f - 0.0f) / 2.0f;
+  ASSERT_NE(expected, single) << "the fixture no longer tells the two precisions apart";
+
+  const RunResult r = RunRoot(1);
+
+  EXPECT_EQ(r.optimal, 0);
+  EXPECT_EQ(ub, 3.0f);
+  EXPECT_EQ(r.value, 0.0f);
+  EXPECT_EQ(Multipliers(), (std::vector<float>{expected, expected}));
+}
+
+// One row, one column of cost 3: the first step (6.3) gives a reduced cost
+// of -3.3 and the value 3, which the cover of cost 3 meets.
+TEST(SubGradientLoop, RecognisesOptimalityAndSaysSoOnce) {
+  const struct {
+    int iterations;
+    int optimal;
+    const char* output;
+  } cases[] = {
+      {1, 0, ""},
+      {2, 1, "ho raggiunto l'ottimo"},
+      {300, 1, "ho raggiunto l'ottimo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.iterations);
+    ReleaseGSAtExit release;
+    ASSERT_TRUE(LoadInstanceText("1 1\n3\n1 1\n"));
+    ub = -1.0f;
+
+    const RunResult r = RunRoot(c.iterations);
+
+    EXPECT_EQ(r.optimal, c.optimal);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(ub, 3.0f);
+    EXPECT_EQ(r.value, c.optimal ? 3.0f : 0.0f);
+  }
+}
+
+// The only column costs more than the greedy may take: every improving
+// evaluation fails, yet the root's run goes on to the next one (the first
+// step lifts the multiplier, so the second evaluation improves too).
+TEST(SubGradientLoop, GoesOnWhenTheGreedyFails) {
+  ReleaseGSAtExit release;
+  ASSERT_TRUE(LoadInstanceText("1 1\n9999999\n1 1\n"));
+
+  const RunResult r = RunRoot(2);
+
+  EXPECT_EQ(r.output, "errore  in lagrange lberrore  in lagrange lb");
+  EXPECT_EQ(r.optimal, 0);
+  EXPECT_EQ(Delete, 1);
+  EXPECT_EQ(ub, 99999.0f);
+}
+
+// The father's multiplier 3 gives the son the value 3 at once, which its
+// first cover meets: one evaluation, no multiplier update, no message.
+TEST(NodeSubGradientLoop, ReturnsAfterOneIterationWhenTheFathersMultipliersCloseTheGap) {
+  ReleaseGSAtExit release;
+  ASSERT_TRUE(LoadInstanceText("1 1\n3\n1 1\n"));
+  const Father father({3.0f});
+  ub = 123.0f;
+
+  const RunResult r = RunSon(father, 48);
+
+  EXPECT_EQ(r.optimal, 1);
+  EXPECT_EQ(r.value, 3.0f);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(Multipliers(), std::vector<float>{3.0f});
+  EXPECT_EQ(ub, 123.0f);
+  EXPECT_EQ(Delete, 0);
+}
+
+// One column of cost 3 covers both rows. With multipliers 1e8 and 0 its
+// reduced cost rounds to -1e8, so the value is 0 against a cover of 3; the
+// Lagrangian solution covers each row once, the squared norm is 0 and the
+// step infinite: every multiplier drops to 0.
+TEST(NodeSubGradientLoop, ZeroSquaredNormResetsTheMultipliers) {
+  ReleaseGSAtExit release;
+  ASSERT_TRUE(LoadInstanceText("2 1\n3\n1 1\n1 1\n"));
+  const Father father({1e8f, 0.0f});
+
+  const RunResult r = RunSon(father, 1);
+
+  EXPECT_EQ(r.optimal, 0);
+  EXPECT_EQ(r.value, 0.0f);
+  EXPECT_EQ(Multipliers(), (std::vector<float>{0.0f, 0.0f}));
+}
+
+// Every evaluation after the first is no improvement. Iterations 2 to 31 are
+// 30 of them, so iteration 31 halves the step parameter to 1 and steps from
+// 2 to 1 instead of to 0.
+TEST(NodeSubGradientLoop, HalvesAlphaAfterThirtyIterationsWithoutImprovement) {
+  const struct {
+    int iterations;
+    float multiplier;
+  } cases[] = {{29, 0.0f}, {30, 2.0f}, {31, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.iterations);
+    ReleaseGSAtExit release;
+    ASSERT_TRUE(LoadInstanceText(kTriangle));
+    const Father father({1.0f, 1.0f, 1.0f});
+
+    const RunResult r = RunSon(father, c.iterations);
+
+    EXPECT_EQ(r.optimal, 0);
+    EXPECT_EQ(Multipliers(), std::vector<float>(3, c.multiplier));
+  }
+}
+
+// The ninth halving (iteration 271) brings Alpha below 0.005; iteration 272
+// then returns the run's lower bound (3) before moving the multipliers.
+TEST(NodeSubGradientLoop, EndsOnceAlphaFallsBelowTheMinimum) {
+  std::vector<float> after[4];
+  const int iterations[] = {270, 271, 272, 400};
+  float value[4] = {};
+  for (int i = 0; i < 4; i++) {
+    ReleaseGSAtExit release;
+    ASSERT_TRUE(LoadInstanceText(kTriangle));
+    const Father father({1.0f, 1.0f, 1.0f});
+    value[i] = RunSon(father, iterations[i]).value;
+    after[i] = Multipliers();
+  }
+  EXPECT_NE(after[0], after[1]);
+  EXPECT_EQ(after[1], after[2]);
+  EXPECT_EQ(after[1], after[3]);
+  EXPECT_EQ(value[3], 3.0f);
+}
