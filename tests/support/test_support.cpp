@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "problem/instance_reader.h"
@@ -43,7 +44,10 @@ bool LoadInstanceText(const std::string& content) {
 }
 
 std::string OrlibPath(const std::string& file_name) {
-  const std::string path = std::string(COVSOLVE_SOURCE_DIR) + "/../shared/orlib/" + file_name;
+  const char* folder = std::getenv("COVSOLVE_ORLIB");
+  const std::string path =
+      (folder != nullptr ? std::string(folder) : std::string(COVSOLVE_SOURCE_DIR) + "/../shared/orlib") +
+      "/" + file_name;
   return access(path.c_str(), R_OK) == 0 ? path : "";
 }
 

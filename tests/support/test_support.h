@@ -14,8 +14,9 @@ void FeedStdin(const std::string& content);
 // it was read. Console output of the reader is discarded.
 bool LoadInstanceText(const std::string& content);
 
-// Path of an OR-Library instance of the shared data folder, or "" when the
-// folder is absent (tests then skip).
+// Path of an OR-Library instance of the shared data folder (../shared/orlib
+// beside the project, or the folder named by COVSOLVE_ORLIB), or "" when the
+// file is absent (tests then skip).
 std::string OrlibPath(const std::string& file_name);
 
 // Starts capturing standard output / returns what was printed since.
