@@ -7,17 +7,6 @@
 #include "problem/memory.h"
 #include "problem/problem_record.h"
 
-namespace {
-
-template <typename T>
-T* CopyOf(const T* source, int count, const char* what) {
-  T* copy = NewArray<T>(count, what);
-  std::memcpy(copy, source, sizeof(T) * count);
-  return copy;
-}
-
-}  // namespace
-
 void Init_BrenchStruct(int N, TBrenchStruct** tree) {
   assert(N >= 0 && N <= GS.NumCol);
   TBrenchStruct* root = NewArray<TBrenchStruct>(1, "the root node");
@@ -67,16 +56,16 @@ TBrenchStruct* AllocSon(TBrenchStruct* padre, int node, int coldel) {
   son->Combination = NewArray<int>(GS.NumCol, "the decided columns of a node");
   std::memcpy(son->Combination, padre->Combination, sizeof(int) * padre->NumCombination);
   son->NumCombination = padre->NumCombination;
-  son->ColFixed = CopyOf(padre->ColFixed, GS.NumCol, "the decided flags of a node");
-  son->ColValue = CopyOf(padre->ColValue, GS.NumCol, "the column values of a node");
+  son->ColFixed = NewCopy(padre->ColFixed, GS.NumCol, "the decided flags of a node");
+  son->ColValue = NewCopy(padre->ColValue, GS.NumCol, "the column values of a node");
   son->ColValue[coldel] = node;
 
   son->Rows = NewArray<int>(padre->NumRows, "the rows of a node");
   son->NumRows = padre->NumRows;
-  son->RowCovered = CopyOf(padre->RowCovered, GS.NumRow, "the covered rows of a node");
+  son->RowCovered = NewCopy(padre->RowCovered, GS.NumRow, "the covered rows of a node");
   son->RowCoveredDim = GS.NumRow;
   son->NumRowCovered = padre->NumRowCovered;
-  son->RowCandidates = CopyOf(padre->RowCandidates, GS.NumRow, "the row candidates of a node");
+  son->RowCandidates = NewCopy(padre->RowCandidates, GS.NumRow, "the row candidates of a node");
   son->Penalty = NewArray<float>(GS.PenaltyDim, "the multipliers of a node");
   return son;
 }

@@ -60,11 +60,9 @@ void BuildDerivedStructures(TGlobalS* record) {
   record->SolCols = NewArray<int>(cols, "the greedy cover");
   record->NumSolCols = 0;
 
-  record->ActiveRows = NewArray<int>(rows, "the active rows");
-  std::memcpy(record->ActiveRows, record->RowIds, sizeof(int) * rows);
+  record->ActiveRows = NewCopy(record->RowIds, rows, "the active rows");
   record->NumActiveRows = rows;
-  record->ActiveCols = NewArray<int>(cols, "the active columns");
-  std::memcpy(record->ActiveCols, record->ColIds, sizeof(int) * cols);
+  record->ActiveCols = NewCopy(record->ColIds, cols, "the active columns");
   record->NumActiveCols = cols;
 
   record->RowFixedCovered = NewArray<int>(rows, "the fixed-covered row flags");

@@ -93,6 +93,16 @@ struct ValueName {
   int second;
 };
 
+struct NameText {
+  char text[120];
+};
+
+NameText Describe(ValueName name) {
+  NameText described;
+  std::snprintf(described.text, sizeof described.text, name.format, name.first, name.second);
+  return described;
+}
+
 // Reads one value; on a fault reports it with the value's name and returns
 // false, after which the caller reads nothing more.
 bool ReadValue(const InstanceFile& file, ValueName name, int* value) {
@@ -102,20 +112,19 @@ bool ReadValue(const InstanceFile& file, ValueName name, int* value) {
     *value = token.value;
     return true;
   }
-  char what[120];
-  std::snprintf(what, sizeof what, name.format, name.first, name.second);
+  const NameText what = Describe(name);
   switch (status) {
     case TokenStatus::kMissing:
-      ReportFault(file, "%s is missing: the file ends early", what);
+      ReportFault(file, "%s is missing: the file ends early", what.text);
       break;
     case TokenStatus::kReadError:
-      ReportFault(file, "%s cannot be read: the read failed", what);
+      ReportFault(file, "%s cannot be read: the read failed", what.text);
       break;
     case TokenStatus::kNotInteger:
-      ReportFault(file, "%s is not a decimal integer: \"%s\"", what, token.text);
+      ReportFault(file, "%s is not a decimal integer: \"%s\"", what.text, token.text);
       break;
     case TokenStatus::kTooLarge:
-      ReportFault(file, "%s does not fit an int: \"%s\"", what, token.text);
+      ReportFault(file, "%s does not fit an int: \"%s\"", what.text, token.text);
       break;
     case TokenStatus::kOk:
       break;
@@ -126,9 +135,7 @@ bool ReadValue(const InstanceFile& file, ValueName name, int* value) {
 bool ReadCount(const InstanceFile& file, ValueName name, int* count) {
   if (!ReadValue(file, name, count)) return false;
   if (*count >= 0) return true;
-  char what[120];
-  std::snprintf(what, sizeof what, name.format, name.first, name.second);
-  ReportFault(file, "%s is negative: %d", what, *count);
+  ReportFault(file, "%s is negative: %d", Describe(name).text, *count);
   return false;
 }
 
@@ -196,9 +203,7 @@ bool NothingFollows(const InstanceFile& file) {
 
 template <typename T>
 T* CopyToArray(const std::vector<T>& values, const char* what) {
-  T* array = NewArray<T>(static_cast<int>(values.size()), what);
-  if (!values.empty()) std::memcpy(array, values.data(), sizeof(T) * values.size());
-  return array;
+  return NewCopy(values.data(), static_cast<int>(values.size()), what);
 }
 
 // Reads the whole file into the instance part of `record`; false on the

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 // Allocates room for `count` elements of `element_size` bytes with malloc.
 // Room for zero elements is a valid allocation that free accepts. When the
@@ -14,4 +15,12 @@ template <typename T>
 T* NewArray(int count, const char* what) {
   assert(count >= 0);
   return static_cast<T*>(CheckedMalloc(static_cast<std::size_t>(count), sizeof(T), what));
+}
+
+// A new array holding the first `count` elements of `source`.
+template <typename T>
+T* NewCopy(const T* source, int count, const char* what) {
+  T* copy = NewArray<T>(count, what);
+  if (count > 0) std::memcpy(copy, source, sizeof(T) * static_cast<std::size_t>(count));
+  return copy;
 }
