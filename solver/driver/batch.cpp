@@ -1,1 +1,171 @@
-// (to be written)
+#include "driver/batch.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "bnb/search.h"
+#include "bnb/search_node.h"
+#include "lagrange/subgradient.h"
+#include "problem/console.h"
+#include "problem/instance_reader.h"
+#include "problem/problem_record.h"
+
+namespace {
+
+constexpr int kInstanceCount = 5;      // the batch solves this many files
+constexpr int kRootIterations = 300;   // subgradient iterations at the root
+constexpr float kRootAlpha = 2.0f;     // step parameter of the root's run
+constexpr const char* kReportName = "out.txt";
+
+using TickClock = std::chrono::steady_clock;
+
+// The tick counter's frequency in ticks per second. False when the platform
+// has no high-resolution counter; the steady clock is always there, and its
+// frequency is its period's inverse.
+bool TickFrequency(int64_t* frequency) {
+  *frequency = static_cast<int64_t>(TickClock::period::den / TickClock::period::num);
+  return true;
+}
+
+int64_t TickCount() { return TickClock::now().time_since_epoch().count(); }
+
+// Ticks over frequency, divided in single precision as the report shows it.
+double TicksToSeconds(int64_t ticks, int64_t frequency) {
+  return static_cast<double>(static_cast<float>(ticks) / static_cast<float>(frequency));
+}
+
+int64_t AskFrequency() {
+  int64_t frequency = 0;
+  if (!TickFrequency(&frequency)) std::printf("\tno go QueryPerformance not present");
+  std::printf("\tfreq test:   %lld ticks/sec\n", static_cast<long long>(frequency));
+  return frequency;
+}
+
+// The instance has no cover when some row has no column. Names the first
+// such row, numbered from 1 as in the file.
+bool EveryRowCoverable(const char* path) {
+  for (int r = 0; r < GS.NumRow; r++) {
+    if (GS.RowNumOnes[r] == 0) {
+      std::printf("\n%s: row %d is covered by no column, so the instance has no cover\n", path,
+                  r + 1);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Bounds the root and, unless its run proved the root's cover optimal,
+// searches. Returns the incumbent, or null when no cover was found.
+TBrenchStruct* Solve(TBrenchStruct** root, TBrenchStruct** last, int* max_length) {
+  int is_optimal_reached = 0;
+  (*root)->LowerBound = SubGradientLoop(*root, kRootIterations, kRootAlpha, &is_optimal_reached);
+  std::memcpy((*root)->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
+  std::memcpy((*root)->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
+  TBrenchStruct* best = nullptr;
+  if (is_optimal_reached == 0) {
+    Search(root, &best, last, max_length);
+  } else {
+    best = *root;
+    best->PartialValue = ub;
+  }
+  return best;
+}
+
+void ShowResult(TBrenchStruct* best) {
+  if (best != nullptr) {
+    std::printf("\nLa soluzione \xE8 stata trovata\n");
+    Sol_disp(best, GS.NumCol);
+  } else {
+    std::printf("\nLa soluzione non  \xE8 stata trovata\n");
+  }
+}
+
+// Writes one statistics record to the report and the same text to the
+// console. A failed report write leaves its errno in *failure, unless an
+// earlier one is already there.
+void WriteRecord(FILE* report, int max_length, double seconds, int* failure) {
+  char record[128];
+  std::snprintf(record, sizeof record, "\n \t %d \t %d \t %f", nodicreati, max_length, seconds);
+  if (std::fputs(record, report) < 0 && *failure == 0) *failure = errno;
+  std::fputs(record, stdout);
+}
+
+// Flushes and closes the report; a failure leaves its errno in *failure.
+void CloseReport(FILE* report, int* failure) {
+  if (std::fflush(report) != 0 && *failure == 0) *failure = errno;
+  if (std::ferror(report) != 0 && *failure == 0) *failure = EIO;
+  if (std::fclose(report) != 0 && *failure == 0) *failure = errno;
+}
+
+// Frees what outlives the search: the incumbent, and the root when the
+// search did not consume it (it is the incumbent, or it was never searched).
+void ReleaseNodes(TBrenchStruct* root, TBrenchStruct* best) {
+  if (best != nullptr) DeleteNode(&best);
+  if (root != nullptr && root != best) DeleteNode(&root);
+}
+
+// Solves one file and writes its record. A file that cannot be read is
+// skipped: no record, no key read.
+void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
+                 int* failure) {
+  if (Leggi(path) == 0) {
+    std::printf("\n%s: skipped, nothing solved for this file\n", path);
+    return;
+  }
+  const bool coverable = EveryRowCoverable(path);
+  TBrenchStruct* root = nullptr;
+  Init_BrenchStruct(GS.NumCol, &root);
+
+  const int64_t start = TickCount();
+  TBrenchStruct* last = root;
+  TBrenchStruct* best = coverable ? Solve(&root, &last, max_length) : nullptr;
+  const int64_t elapsed = TickCount() - start;
+
+  ShowResult(best);
+  WriteRecord(report, *max_length, TicksToSeconds(elapsed, frequency), failure);
+  WaitForKey();
+  ReleaseNodes(root, best);
+  DeleteGS();
+}
+
+}  // namespace
+
+int Algoritmo(char** nomefile) {
+  nodicreati = 0;
+  int max_length = 0;
+  const int64_t frequency = AskFrequency();
+
+  FILE* report = std::fopen(kReportName, "w");
+  if (report == nullptr) {
+    std::fprintf(stderr, "%s: cannot create the run report: %s\n", kReportName,
+                 std::strerror(errno));
+    return 1;
+  }
+  int failure = 0;  // errno of the first failed report write
+  for (int i = 0; i < kInstanceCount; i++) {
+    RunInstance(nomefile[i], report, frequency, &max_length, &failure);
+  }
+  CloseReport(report, &failure);
+  if (failure != 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n%s: cannot write the run report: %s\n", kReportName,
+                 std::strerror(failure));
+  }
+  WaitForKey();
+  return failure == 0 ? 0 : 1;
+}
+
+void provatempo() {
+  std::printf(" Value of CLOCKS_PER_SEC is :    %f  ticks/sec\n", 1000.0);
+  const int64_t frequency = AskFrequency();
+  const int64_t reading = TickCount();
+  std::printf("QueryPerformanceCounter testpoint :   %lld  ticks\n", static_cast<long long>(reading));
+  const int64_t first = TickCount();
+  const int64_t second = TickCount();
+  const int64_t difference = second - first;
+  std::printf("\tElapsed CPU time test:   %.9f  sec  ticks %d\n",
+              TicksToSeconds(difference, frequency), static_cast<int>(difference));
+}

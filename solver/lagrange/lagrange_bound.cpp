@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "lagrange/cost_fixing.h"
 #include "problem/index_list.h"
@@ -15,8 +16,9 @@ static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round to float at eac
 
 namespace {
 
-// A column costing this much or more is never taken by the greedy.
-constexpr float kGreedyCostCeiling = 9999999.0f;
+// The greedy's cheapest cost before it has seen a column: above every cost,
+// so that any column covering the row can be taken.
+constexpr float kGreedyCostCeiling = std::numeric_limits<float>::infinity();
 
 // The reduced cost of `col` under the multipliers of the active rows. The
 // multipliers are subtracted one by one in ActiveRows order: the search

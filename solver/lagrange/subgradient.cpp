@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "lagrange/lagrange_bound.h"
 #include "problem/problem_record.h"
@@ -9,7 +10,11 @@
 namespace {
 
 constexpr float kRunLowerBoundStart = -999999.0f;  // lower bound of a run before its first evaluation
-constexpr float kRunUpperBoundStart = 99999.0f;    // upper bound of a run before its first cover
+// A run's upper bound starts where no cover can reach, so the first cover
+// found is always taken, however dear. Until then the steps aim at
+// kStepUpperBoundStart, which keeps them finite.
+constexpr float kRunUpperBoundStart = std::numeric_limits<float>::infinity();
+constexpr float kStepUpperBoundStart = 99999.0f;
 constexpr int kStallLimit = 30;       // iterations without improvement before Alpha is halved
 constexpr double kMinAlpha = 0.005;   // a run ends once Alpha falls below this
 constexpr double kRootTarget = 1.05;  // the root steps toward 1.05 times its upper bound
@@ -52,12 +57,17 @@ float SquaredNorm() {
   return norm;
 }
 
+// The upper bound that a step aims at: the run's, once it has a cover.
+float StepUpperBound(const Run& run) {
+  return run.upper_bound == kRunUpperBoundStart ? kStepUpperBoundStart : run.upper_bound;
+}
+
 // The root step, in double precision toward 1.05 times the upper bound. A
 // zero norm gives an infinite or NaN step, which the update turns into zero
 // multipliers; no floating-point trap is enabled.
 float RootStep(const Run& run) {
   const double step = static_cast<double>(run.alpha) *
-                      (kRootTarget * static_cast<double>(run.upper_bound) -
+                      (kRootTarget * static_cast<double>(StepUpperBound(run)) -
                        static_cast<double>(run.lower_bound)) /
                       static_cast<double>(SquaredNorm());
   return static_cast<float>(step);
@@ -65,7 +75,7 @@ float RootStep(const Run& run) {
 
 // A son's step, in single precision toward the upper bound itself.
 float SonStep(const Run& run) {
-  return run.alpha * (run.upper_bound - run.lower_bound) / SquaredNorm();
+  return run.alpha * (StepUpperBound(run) - run.lower_bound) / SquaredNorm();
 }
 
 bool AlphaTooSmall(const Run& run) { return static_cast<double>(run.alpha) < kMinAlpha; }

@@ -156,7 +156,6 @@ TEST(LagrangeLB, GreedyFailureStopsTheEvaluation) {
     int active_cols;
   } cases[] = {
       {"the covering column is not active", "2 3\n1 5 1\n2 1 2\n1 3\n", 2},
-      {"the covering column costs 9999999", "2 3\n1 5 9999999\n2 1 2\n1 3\n", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

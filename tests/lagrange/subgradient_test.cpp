@@ -156,16 +156,27 @@ TEST(SubGradientLoop, RecognisesOptimalityAndSaysSoOnce) {
 // The only column costs more than the greedy may take: every improving
 // evaluation fails, yet the root's run goes on to the next one (the first
 // step lifts the multiplier, so the second evaluation improves too).
-TEST(SubGradientLoop, GoesOnWhenTheGreedyFails) {
-  ReleaseGSAtExit release;
-  ASSERT_TRUE(LoadInstanceText("1 1\n9999999\n1 1\n"));
+// However dear the covers, the run finds one and ub takes its cost.
+TEST(SubGradientLoop, TakesCoversOfAnyCost) {
+  const struct {
+    const char* instance;
+    float cover_cost;
+  } cases[] = {
+      {"1 1\n9999999\n1 1\n", 9999999.0f},
+      {"2 2\n99999 100000\n1 1\n1 2\n", 199999.0f},
+      {"2 3\n2000000000 2000000000 2000000000\n2 1 2\n2 2 3\n", 2000000000.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    ReleaseGSAtExit release;
+    ASSERT_TRUE(LoadInstanceText(c.instance));
 
-  const RunResult r = RunRoot(2);
+    const RunResult r = RunRoot(300);
 
-  EXPECT_EQ(r.output, "errore  in lagrange lberrore  in lagrange lb");
-  EXPECT_EQ(r.optimal, 0);
-  EXPECT_EQ(Delete, 1);
-  EXPECT_EQ(ub, 99999.0f);
+    EXPECT_EQ(ub, c.cover_cost);
+    EXPECT_TRUE(std::isfinite(r.value));
+    EXPECT_LE(r.value, c.cover_cost);
+  }
 }
 
 // The father's multiplier 3 gives the son the value 3 at once, which its
