@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "problem/instance_reader.h"
+#include "problem/problem_record.h"
+#include "support/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RANDINST_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RANDINST_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "Utilizzo Programma:\n"
+    "randinst.exe <Rows Num> <Cols Num> <File Name>\n"
+    "<Rows Num>\t:\tNumero di righe nel problema.\n"
+    "<Cols Num>\t:\tNumero di colonne nel problema.\n"
+    "<File Name>\t:\tNome del file di output.\n";
+
+constexpr const char* kSeed = "20240611";
+
+// The file a pre-existing output keeps when a run must not touch it.
+constexpr const char* kKept = "kept content\n";
+
+struct RunOptions {
+  const char* seed = kSeed;      // RANDINST_SEED; null leaves it unset
+  bool limit_memory = false;     // about 1 GiB of memory for the run
+  bool limit_file_size = false;  // files of at most 100 bytes
+};
+
+struct RunResult {
+  int status;  // exit status, or 128 + the signal that ended the run
+  std::string out;
+  std::string err;
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string MakeFolder() {
+  std::string pattern = ::testing::TempDir() + "randinst_test_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a scratch folder";
+  return pattern;
+}
+
+// The sanitizer notes each allocation it refuses on standard error, beside
+// randinst's own message; only randinst's lines are kept.
+std::string WithoutSanitizerNotes(const std::string& err) {
+#ifdef RANDINST_TEST_ASAN
+  static const std::regex note("==[0-9]+==WARNING: AddressSanitizer failed to allocate [^\n]*\n");
+  return std::regex_replace(err, note, "");
+#else
+  return err;
+#endif
+}
+
+// Runs in the child, before randinst starts.
+void LimitChild(const RunOptions& options) {
+  if (options.limit_memory) {
+#ifdef RANDINST_TEST_ASAN
+    // The sanitizer reserves far more address space than any limit would
+    // allow; its own cap on one allocation stands in.
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:detect_leaks=1:max_allocation_size_mb=1024",
+           1);
+#else
+    const rlimit memory = {rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+  }
+  if (options.limit_file_size) {
+    const rlimit size = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &size);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  }
+}
+
+// Each test runs randinst in a scratch folder of its own; what it prints is
+// caught in another folder, so the scratch folder holds only what it writes.
+class Randinst : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeFolder();
+    capture_ = MakeFolder();
+  }
+
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::remove_all(capture_);
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Starts randinst with `args`; what it prints goes to files of the
+  // capture folder named after `tag`.
+  pid_t StartRandinst(const std::vector<std::string>& args, const RunOptions& options,
+                      const std::string& tag) const {
+    const std::string out_path = capture_ + "/" + tag + ".out";
+    const std::string err_path = capture_ + "/" + tag + ".err";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(folder_.c_str()) != 0 || out < 0 || err < 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (options.seed != nullptr) {
+      setenv("RANDINST_SEED", options.seed, 1);
+    } else {
+      unsetenv("RANDINST_SEED");
+    }
+    LimitChild(options);
+    std::vector<char*> argv = {const_cast<char*>(RANDINST_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(RANDINST_BINARY, argv.data());
+    _exit(127);
+  }
+
+  RunResult FinishRandinst(pid_t child, const std::string& tag) const {
+    int wait_status = 0;
+    if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+      ADD_FAILURE() << "cannot run randinst";
+    }
+    const int status =
+        WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return {status, ReadWhole(capture_ + "/" + tag + ".out"),
+            WithoutSanitizerNotes(ReadWhole(capture_ + "/" + tag + ".err"))};
+  }
+
+  RunResult RunRandinst(const std::vector<std::string>& args,
+                        const RunOptions& options = {}) const {
+    return FinishRandinst(StartRandinst(args, options, "run"), "run");
+  }
+
+  void WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+
+  std::string folder_;
+  std::string capture_;
+};
+
+std::string ConsoleOfASuccessfulRun(int rows, int cols, const std::string& file) {
+  return "RIGHE\t:\t" + std::to_string(rows) + "\nCOLONNE\t:\t" + std::to_string(cols) +
+         "\nFILE\t:\t" + file +
+         "\n\nGenerazione file del problema in corso ...\nProblema generato con successo!!!\n";
+}
+
+// `count` numbers, each followed by one blank.
+std::string NumbersLine(int count) { return "([0-9]+ ){" + std::to_string(count) + "}"; }
+
+// The layout: the two counts, the cost line, then per row its count and its
+// columns; every number in the cost and column lines is followed by a blank.
+void ExpectLayout(const std::string& text, int rows, int cols) {
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(2 + 2 * rows));
+  EXPECT_EQ(lines[0], std::to_string(rows) + " " + std::to_string(cols));
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(NumbersLine(cols)))) << lines[1];
+  for (int r = 0; r < rows; r++) {
+    const std::string& count = lines[2 + 2 * r];
+    ASSERT_TRUE(std::regex_match(count, std::regex("[0-9]+"))) << count;
+    const std::string& columns = lines[3 + 2 * r];
+    EXPECT_TRUE(std::regex_match(columns, std::regex(NumbersLine(std::stoi(count))))) << columns;
+  }
+}
+
+// Read back through the solver's reader: every cost from 1 to 100, every
+// row of 1 to cols/2 distinct columns in ascending order.
+void ExpectReadableWithinLimits(const std::string& path, int rows, int cols) {
+  ReleaseGSAtExit release;
+  BeginCapture();
+  const int read = Leggi(path.c_str());
+  EXPECT_EQ(EndCapture(), "");
+  ASSERT_EQ(read, 1);
+  ASSERT_EQ(GS.NumRow, rows);
+  ASSERT_EQ(GS.NumCol, cols);
+  for (int c = 0; c < cols; c++) {
+    EXPECT_GE(GS.Cost[c], 1.0f) << "column " << c + 1;
+    EXPECT_LE(GS.Cost[c], 100.0f) << "column " << c + 1;
+  }
+  for (int r = 0; r < rows; r++) {
+    SCOPED_TRACE("row " + std::to_string(r + 1));
+    EXPECT_GE(GS.RowNumOnes[r], 1);
+    EXPECT_LE(GS.RowNumOnes[r], cols / 2);
+    const std::vector<int> columns(GS.RowCols[r], GS.RowCols[r] + GS.RowNumOnes[r]);
+    EXPECT_TRUE(std::adjacent_find(columns.begin(), columns.end(), std::greater_equal<int>()) ==
+                columns.end())
+        << "not strictly ascending";
+  }
+}
+
+// The instance that the documented draws give for a seed: the costs in
+// column order, then per row its count and its columns, drawn from a
+// permutation of the column numbers that carries over from row to row.
+std::string InstanceOfTheDraws(unsigned int seed, int rows, int cols) {
+  std::srand(seed);
+  std::ostringstream text;
+  text << rows << " " << cols << "\n";
+  for (int c = 0; c < cols; c++) text << std::rand() % 100 + 1 << " ";
+  text << "\n";
+  std::vector<int> order(cols);
+  std::iota(order.begin(), order.end(), 1);
+  for (int r = 0; r < rows; r++) {
+    const int count = std::rand() % (cols / 2) + 1;
+    std::vector<int> row;
+    for (int left = cols; static_cast<int>(row.size()) < count;) {
+      const int position = std::rand() % left;
+      row.push_back(order[position]);
+      std::swap(order[position], order[--left]);
+    }
+    std::sort(row.begin(), row.end());
+    text << count << "\n";
+    for (int column : row) text << column << " ";
+    text << "\n";
+  }
+  return text.str();
+}
+
+// Returns once the calendar time has just moved to a new second.
+std::time_t StartOfNextSecond() {
+  const std::time_t now = std::time(nullptr);
+  std::time_t next = now;
+  while (next == now) {
+    usleep(5000);
+    next = std::time(nullptr);
+  }
+  return next;
+}
+
+}  // namespace
+
+// numCols of 2 or 3 leaves one column per row; a count that is not a number
+// reads as 0.
+TEST_F(Randinst, WritesAnInstanceTheReaderAcceptsWithinTheLimits) {
+  const struct {
+    const char* rows_arg;
+    const char* cols_arg;
+    int rows, cols;
+  } cases[] = {
+      {"40", "60", 40, 60},   {"30", "2", 30, 2}, {"30", "3", 30, 3}, {"4", "9", 4, 9},
+      {"1", "1000", 1, 1000}, {"0", "5", 0, 5},   {"0", "0", 0, 0},   {"none", "4", 0, 4},
+      {" +7", "12abc", 7, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rows_arg) + " " + c.cols_arg);
+    const RunResult run = RunRandinst({c.rows_arg, c.cols_arg, "inst.txt", "ignored"});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, ConsoleOfASuccessfulRun(c.rows, c.cols, "inst.txt"));
+    EXPECT_EQ(run.err, "");
+    const std::string text = ReadWhole(Path("inst.txt"));
+    ExpectLayout(text, c.rows, c.cols);
+    ExpectReadableWithinLimits(Path("inst.txt"), c.rows, c.cols);
+  }
+}
+
+// Costs first in column order, then per row its count and its columns; the
+// order of the column numbers is not reset between rows.
+TEST_F(Randinst, DrawsInTheDocumentedOrderFromTheSeed) {
+  const struct {
+    unsigned int seed;
+    int rows, cols;
+  } cases[] = {{777, 6, 10}, {20240611, 40, 9}, {0, 12, 3}, {4294967295u, 3, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const std::string seed = std::to_string(c.seed);
+    RunOptions options;
+    options.seed = seed.c_str();
+
+    const RunResult run = RunRandinst({std::to_string(c.rows), std::to_string(c.cols), "inst.txt"},
+                                options);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadWhole(Path("inst.txt")), InstanceOfTheDraws(c.seed, c.rows, c.cols));
+  }
+}
+
+// Without RANDINST_SEED the seed is the calendar time in seconds. The two
+// runs start together just after a second begins; a pair that still
+// straddles two seconds is tried again.
+TEST_F(Randinst, TwoRunsInOneSecondWriteTheSameInstance) {
+  RunOptions from_the_clock;
+  from_the_clock.seed = nullptr;
+  for (int attempt = 0; attempt < 10; attempt++) {
+    const std::time_t start = StartOfNextSecond();
+    const pid_t first = StartRandinst({"30", "40", "first.txt"}, from_the_clock, "first");
+    const pid_t second = StartRandinst({"30", "40", "second.txt"}, from_the_clock, "second");
+    const RunResult first_run = FinishRandinst(first, "first");
+    const RunResult second_run = FinishRandinst(second, "second");
+    if (std::time(nullptr) != start) continue;
+
+    ASSERT_EQ(first_run.status, 0);
+    ASSERT_EQ(second_run.status, 0);
+    EXPECT_EQ(ReadWhole(Path("first.txt")), ReadWhole(Path("second.txt")));
+    return;
+  }
+  GTEST_SKIP() << "no two runs fell within one second";
+}
+
+TEST_F(Randinst, FewerThanThreeArgumentsPrintTheUsageAndTouchNoFile) {
+  const std::vector<std::string> cases[] = {{}, {"3"}, {"3", "out.txt"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    WriteFile("out.txt", kKept);
+
+    const RunResult run = RunRandinst(args);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Listing(), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(ReadWhole(Path("out.txt")), kKept);
+  }
+}
+
+// A run that cannot draw the instance says why on one line, ends with status
+// 1, and leaves an existing output file as it was.
+TEST_F(Randinst, RejectedRunsSayWhyAndTouchNoFile) {
+  const struct {
+    const char* rows;
+    const char* cols;
+    const char* seed;
+    bool limit_memory;
+    const char* fault;
+  } cases[] = {
+      {"-1", "5", kSeed, false, "the number of rows is -1: it cannot be negative"},
+      {"-5", "-5", kSeed, false, "the number of rows is -5: it cannot be negative"},
+      {"3", "-2", kSeed, false, "the number of columns is -2: it cannot be negative"},
+      {"0", "-1", kSeed, false, "the number of columns is -1: it cannot be negative"},
+      {"3", "1", kSeed, false,
+       "the number of columns is 1: an instance with rows needs at least 2 columns"},
+      {"1", "0", kSeed, false,
+       "the number of columns is 0: an instance with rows needs at least 2 columns"},
+      {"2", "abc", kSeed, false,
+       "the number of columns is 0: an instance with rows needs at least 2 columns"},
+      {"3", "4", "12x", false,
+       "RANDINST_SEED is \"12x\": it must be a whole number from 0 to 4294967295"},
+      {"3", "4", "-1", false,
+       "RANDINST_SEED is \"-1\": it must be a whole number from 0 to 4294967295"},
+      {"3", "4", "4294967296", false,
+       "RANDINST_SEED is \"4294967296\": it must be a whole number from 0 to 4294967295"},
+      {"2000000000", "2000000000", kSeed, true,
+       "out of memory: cannot allocate 2000000000 entries for the column costs"},
+      {"2000000000", "4", kSeed, true,
+       "out of memory: cannot allocate 2000000000 entries for the row counts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rows) + " " + c.cols + " seed " + c.seed);
+    WriteFile("out.txt", kKept);
+    RunOptions options;
+    options.seed = c.seed;
+    options.limit_memory = c.limit_memory;
+
+    const RunResult run = RunRandinst({c.rows, c.cols, "out.txt"}, options);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("randinst: ") + c.fault + "\n");
+    EXPECT_EQ(Listing(), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(ReadWhole(Path("out.txt")), kKept);
+  }
+}
+
+TEST_F(Randinst, AnOutputFileThatCannotBeOpenedIsNamedWithTheReason) {
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"missing/out.txt", "No such file or directory"},
+      {".", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+
+    const RunResult run = RunRandinst({"3", "4", c.path});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("randinst: cannot open the output file \"") + c.path +
+                           "\": " + c.reason + "\n");
+    EXPECT_EQ(Listing(), std::set<std::string>{});
+  }
+}
+
+// A regular file that could not be written whole is removed; a device is
+// never removed.
+TEST_F(Randinst, AFailedWriteEndsWithAFaultAndLeavesNoPartialFile) {
+  struct stat device;
+  if (stat("/dev/full", &device) != 0) GTEST_SKIP() << "no /dev/full";
+  RunOptions small_files;
+  small_files.limit_file_size = true;
+
+  const RunResult to_full_device = RunRandinst({"3", "4", "/dev/full"});
+  const RunResult past_size_limit = RunRandinst({"50", "60", "out.txt"}, small_files);
+
+  EXPECT_EQ(to_full_device.status, 1);
+  EXPECT_EQ(to_full_device.err,
+            "randinst: cannot write the output file \"/dev/full\": No space left on device\n");
+  EXPECT_EQ(stat("/dev/full", &device), 0);
+  EXPECT_EQ(past_size_limit.status, 1);
+  EXPECT_EQ(past_size_limit.err,
+            "randinst: cannot write the output file \"out.txt\": File too large\n");
+  EXPECT_EQ(Listing(), std::set<std::string>{});
+}
