@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Solves the instances listed in random.txt beside this script, each written
+# anew by randinst or sparse_instance with its fixed seed (or the five
+# example instances, on the line "examples"), and
+# compares a checksum of each run (console and out.txt, seconds masked) with
+# the listed one, which the dense bounding produced.
+#
+#   check-random.sh <covsolve> <randinst> <sparse_instance> [list]
+#   GOLDEN_RECORD=1 check-random.sh ...   print the list with fresh checksums
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+covsolve=$1 randinst=$2 sparse=$3
+list=${4:-$here/random.txt}
+source "$here/normalize.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+failed=0
+while read -r generator rows cols extra seed expected; do
+  [ -n "$generator" ] && [ "${generator:0:1}" != "#" ] || continue
+  rm -f "$scratch"/scp4?.txt
+  case $generator in
+    randinst) RANDINST_SEED=$seed "$randinst" "$rows" "$cols" "$scratch/scp41.txt" > /dev/null ;;
+    sparse) "$sparse" "$rows" "$cols" "$extra" "$seed" > "$scratch/scp41.txt" ;;
+    examples) cp "$here"/../../examples/scp4?.txt "$scratch" ;;
+    *) echo "unknown generator $generator" >&2; exit 2 ;;
+  esac
+  sum=$(run_and_digest "$covsolve" "$scratch" 600)
+  if [ "${GOLDEN_RECORD:-0}" = 1 ]; then
+    echo "$generator $rows $cols $extra $seed $sum"
+  elif [ "$sum" != "$expected" ]; then
+    echo "DIFFERS: $generator $rows $cols $extra $seed" >&2
+    failed=1
+  fi
+done < "$list"
+exit $failed
