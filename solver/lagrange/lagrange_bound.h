@@ -22,7 +22,7 @@ int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalt
 int IsNotCoveredRow(int Row);
 
 // Moves the cheapest column of PosCols that covers the row (by plain cost,
-// the first in PosCols order among equals, costs below 9999999 only) into
+// the first in PosCols order among equals) into
 // SolCols. Returns the position it held in PosCols, or -1 when there is none.
 int IndexMinCost(int IndexNotCoveredRow);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lagrange/lagrange_bound.h"
+#include "problem/incidence_lists.h"
 #include "problem/problem_record.h"
 
 namespace {
@@ -153,12 +154,26 @@ float NodeSubGradientLoop(int /*k*/, TBrenchStruct* /*p*/, TBrenchStruct* padre,
   return LBTMP;
 }
 
+// Counts the LagrCols columns over each row through the column lists, then
+// reads the counts of the active rows: the same integers as a scan of each
+// active row against every LagrCols column.
 void UpdateSub() {
+  const TIncidenceLists& lists = IncidenceLists();
+  for (int i = 0; i < GS.NumLagrCols; i++) {
+    const int col = GS.LagrCols[i];
+    for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
+      lists.RowCount[lists.ColRow[k]]++;
+    }
+  }
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const int row = GS.ActiveRows[j];
-    int covering = 0;
-    for (int i = 0; i < GS.NumLagrCols; i++) covering += GS.Matrix[row][GS.LagrCols[i]];
-    GS.SubGrad[row] = 1.0f - static_cast<float>(covering);
+    GS.SubGrad[row] = 1.0f - static_cast<float>(lists.RowCount[row]);
+  }
+  for (int i = 0; i < GS.NumLagrCols; i++) {
+    const int col = GS.LagrCols[i];
+    for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
+      lists.RowCount[lists.ColRow[k]] = 0;
+    }
   }
 }
 

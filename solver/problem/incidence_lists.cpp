@@ -1,0 +1,91 @@
+#include "problem/incidence_lists.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "problem/memory.h"
+#include "problem/problem_record.h"
+
+namespace {
+
+TIncidenceLists lists = {};
+bool built = false;
+// What the lists were built from: a fill of GS with other arrays or sizes
+// needs new lists, even if DeleteGS was not called in between.
+int** built_matrix = nullptr;
+int built_cols = -1;
+int built_rows = -1;
+
+template <typename T>
+T* NewFilled(std::size_t count, T value, const char* what) {
+  T* array = static_cast<T*>(CheckedMalloc(count, sizeof(T), what));
+  std::fill(array, array + count, value);
+  return array;
+}
+
+// Column lists copied from ColRows (already ascending), row lists gathered
+// from them column by column, hence ascending and free of repeats.
+void Build() {
+  const int cols = GS.NumCol;
+  const int rows = GS.NumRow;
+  const std::size_t col_count = static_cast<std::size_t>(cols);
+  const std::size_t row_count = static_cast<std::size_t>(rows);
+  lists.ColStart = NewFilled<std::size_t>(col_count + 1, 0, "the column lists");
+  lists.RowStart = NewFilled<std::size_t>(row_count + 1, 0, "the row lists");
+  for (int c = 0; c < cols; c++) {
+    lists.ColStart[c + 1] = lists.ColStart[c] + static_cast<std::size_t>(GS.ColNumOnes[c]);
+    for (int i = 0; i < GS.ColNumOnes[c]; i++) lists.RowStart[GS.ColRows[c][i] + 1]++;
+  }
+  for (int r = 0; r < rows; r++) lists.RowStart[r + 1] += lists.RowStart[r];
+  const std::size_t nonzeros = lists.ColStart[cols];
+
+  lists.ColRow = static_cast<int*>(CheckedMalloc(nonzeros, sizeof(int), "the column lists"));
+  lists.RowColumn = static_cast<int*>(CheckedMalloc(nonzeros, sizeof(int), "the row lists"));
+  std::size_t* row_fill = NewFilled<std::size_t>(row_count, 0, "the row lists");
+  for (int c = 0; c < cols; c++) {
+    for (int i = 0; i < GS.ColNumOnes[c]; i++) {
+      const int row = GS.ColRows[c][i];
+      lists.ColRow[lists.ColStart[c] + static_cast<std::size_t>(i)] = row;
+      lists.RowColumn[lists.RowStart[row] + row_fill[row]++] = c;
+    }
+  }
+  std::free(row_fill);
+
+  lists.ColMark = NewFilled<unsigned char>(col_count, 0, "the column marks");
+  lists.RowMark = NewFilled<unsigned char>(row_count, 0, "the row marks");
+  lists.RowCount = NewFilled<int>(row_count, 0, "the row counts");
+  lists.ColPosition = NewFilled<int>(col_count, -1, "the column positions");
+  lists.RowWeight = NewFilled<float>(row_count, 0.0f, "the row weights");
+  lists.NumNonZeros = nonzeros;
+}
+
+}  // namespace
+
+const TIncidenceLists& IncidenceLists() {
+  if (built && (built_matrix != GS.Matrix || built_cols != GS.NumCol || built_rows != GS.NumRow)) {
+    ReleaseIncidenceLists();
+  }
+  if (!built) {
+    Build();
+    built = true;
+    built_matrix = GS.Matrix;
+    built_cols = GS.NumCol;
+    built_rows = GS.NumRow;
+  }
+  return lists;
+}
+
+void ReleaseIncidenceLists() {
+  if (!built) return;
+  std::free(lists.RowStart);
+  std::free(lists.RowColumn);
+  std::free(lists.ColStart);
+  std::free(lists.ColRow);
+  std::free(lists.ColMark);
+  std::free(lists.RowMark);
+  std::free(lists.RowCount);
+  std::free(lists.ColPosition);
+  std::free(lists.RowWeight);
+  lists = {};
+  built = false;
+}
