@@ -24,36 +24,68 @@ constexpr float kGreedyCostCeiling = std::numeric_limits<float>::infinity();
 // Reduced costs of the active unfixed columns, each its cost minus the
 // multipliers of the active rows that it covers, subtracted one by one in
 // ActiveRows order: the search compares bounds for exact equality, so that
-// rounding must not change. Two ways give exactly that sequence:
-//  - walking ActiveRows and, for each row, its columns (any row order);
-//  - when ActiveRows is ascending, walking each column's rows, which are
-//    ascending too, with the multiplier of an inactive row read as +0.0f:
-//    x - (+0.0f) is x for every float x, so those rows change nothing.
-// The second touches only the active columns' non-zeros and has no branch
-// per element; the first only the active rows' non-zeros.
+// rounding must not change. The subgradient loops evaluate one subproblem
+// many times over with new multipliers, so each active column's active rows
+// are gathered once, in ActiveRows order, and reused while ActiveCols and
+// ActiveRows stay as they were.
 
-// Loads the active rows' multipliers into RowWeight and tells whether
-// ActiveRows is strictly ascending. *row_work gets the active rows' length.
-bool LoadRowWeights(const TIncidenceLists& lists, std::size_t* row_work) {
-  bool ascending = true;
-  int previous = -1;
-  std::size_t work = 0;
+bool SameSubproblem(const TIncidenceLists& lists) {
+  return lists.SubValid && lists.NumSubCols == GS.NumActiveCols &&
+         lists.NumSubRows == GS.NumActiveRows &&
+         std::memcmp(lists.SubCols, GS.ActiveCols, sizeof(int) * GS.NumActiveCols) == 0 &&
+         std::memcmp(lists.SubRows, GS.ActiveRows, sizeof(int) * GS.NumActiveRows) == 0;
+}
+
+// Gathers, for each position of ActiveCols, the active rows of its column
+// by walking ActiveRows in order, so each list comes out in that order. A
+// column listed twice in ActiveCols gets its rows at its last position only
+// and the list is not kept: the walk below then falls back for it.
+void GatherSubproblem(TIncidenceLists& lists) {
+  const int num_cols = GS.NumActiveCols;
+  bool repeated_column = false;
+  for (int i = 0; i < num_cols; i++) {
+    const int col = GS.ActiveCols[i];
+    if (lists.ColPosition[col] >= 0) repeated_column = true;
+    lists.ColPosition[col] = i;
+  }
+  std::size_t* start = lists.SubStart;
+  for (int i = 0; i <= num_cols; i++) start[i] = 0;
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const int row = GS.ActiveRows[j];
-    lists.RowWeight[row] = GS.Penalty[row];
-    ascending = ascending && row > previous;
-    previous = row;
-    work += lists.RowStart[row + 1] - lists.RowStart[row];
+    for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
+      const int position = lists.ColPosition[lists.RowColumn[k]];
+      if (position >= 0) start[position + 1]++;
+    }
   }
-  *row_work = work;
-  return ascending;
+  for (int i = 0; i < num_cols; i++) start[i + 1] += start[i];
+  // Fill from the front of each list, moving its start up as we go, then
+  // move the starts back down by one list.
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const int row = GS.ActiveRows[j];
+    for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
+      const int position = lists.ColPosition[lists.RowColumn[k]];
+      if (position >= 0) lists.SubRow[start[position]++] = row;
+    }
+  }
+  for (int i = num_cols; i > 0; i--) start[i] = start[i - 1];
+  start[0] = 0;
+  for (int i = 0; i < num_cols; i++) {
+    int* head = lists.SubHead + static_cast<std::size_t>(i) * kSubHead;
+    for (int k = 0; k < kSubHead; k++) {
+      const std::size_t entry = start[i] + static_cast<std::size_t>(k);
+      head[k] = entry < start[i + 1] ? lists.SubRow[entry] : GS.NumRow;
+    }
+  }
+  for (int i = 0; i < num_cols; i++) lists.ColPosition[GS.ActiveCols[i]] = -1;
+
+  std::memcpy(lists.SubCols, GS.ActiveCols, sizeof(int) * num_cols);
+  std::memcpy(lists.SubRows, GS.ActiveRows, sizeof(int) * GS.NumActiveRows);
+  lists.NumSubCols = num_cols;
+  lists.NumSubRows = GS.NumActiveRows;
+  lists.SubValid = !repeated_column;
 }
 
-void ClearRowWeights(const TIncidenceLists& lists) {
-  for (int j = 0; j < GS.NumActiveRows; j++) lists.RowWeight[GS.ActiveRows[j]] = 0.0f;
-}
-
-// The two lists being filled, in registers while a walk runs. The lists
+// The two lists being filled, in registers while the walk runs. The lists
 // start empty and each column goes to exactly one of them, so neither can
 // outgrow the NumActiveCols entries it has room for.
 struct Split {
@@ -79,83 +111,92 @@ struct Split {
   }
 };
 
-float SplitByColumnWalk(const TIncidenceLists& lists) {
-  const int* active_cols = GS.ActiveCols;
-  const int num_active_cols = GS.NumActiveCols;
-  const int* is_fixed = GS.IsFixed;
-  const float* cost = GS.Cost;
-  const float* weight = lists.RowWeight;
-  const std::size_t* col_start = lists.ColStart;
-  const int* col_row = lists.ColRow;
-  float* reduced = GS.RedCost;
-  Split split;
-  for (int i = 0; i < num_active_cols; i++) {
-    const int col = active_cols[i];
-    if (is_fixed[col] != 0) continue;
-    float value = cost[col];
-    for (std::size_t k = col_start[col]; k < col_start[col + 1]; k++) {
-      value = value - weight[col_row[k]];
-    }
-    reduced[col] = value;
-    split.Add(col, value);
-  }
-  return split.Finish();
-}
-
-float SplitByRowWalk(const TIncidenceLists& lists) {
-  // Local copies: the compiler cannot know that the stores below leave the
-  // fields of GS alone, and would reload them for every column.
-  const int* active_cols = GS.ActiveCols;
-  const int num_active_cols = GS.NumActiveCols;
-  const int* is_fixed = GS.IsFixed;
-  float* reduced = GS.RedCost;
-  unsigned char* counted = lists.ColMark;
-  for (int i = 0; i < num_active_cols; i++) {
-    const int col = active_cols[i];
-    if (is_fixed[col] != 0) continue;
-    reduced[col] = GS.Cost[col];
-    counted[col] = 1;
-  }
+// The reduced cost of `col` straight from the dense matrix, for subproblems
+// whose lists could not be kept.
+float ReducedCostFromMatrix(int col) {
+  float reduced = GS.Cost[col];
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const int row = GS.ActiveRows[j];
-    const float multiplier = GS.Penalty[row];
-    const int* col = lists.RowColumn + lists.RowStart[row];
-    const int* end = lists.RowColumn + lists.RowStart[row + 1];
-    for (; col != end; ++col) {
-      if (counted[*col] != 0) reduced[*col] = reduced[*col] - multiplier;
-    }
+    if (GS.Matrix[row][col] != 0) reduced = reduced - GS.Penalty[row];
   }
-  Split split;
-  for (int i = 0; i < num_active_cols; i++) {
-    const int col = active_cols[i];
-    if (is_fixed[col] != 0) continue;
-    counted[col] = 0;
-    split.Add(col, reduced[col]);
+  return reduced;
+}
+
+bool in_run = false;        // between BeginBoundingRun and EndBoundingRun
+bool run_lists_ready = false;  // the lists hold this run's subproblem
+
+// Positions of ActiveCols whose column is unfixed, ascending, gathered
+// without a branch per column: after a few evaluations the fixing has taken
+// out columns all over ActiveCols, and such a branch would be mispredicted
+// as often as not.
+void GatherLivePositions(TIncidenceLists& lists) {
+  const int* active_cols = GS.ActiveCols;
+  const int* is_fixed = GS.IsFixed;
+  int* live = lists.LivePosition;
+  int num_live = 0;
+  for (int i = 0; i < GS.NumActiveCols; i++) {
+    live[num_live] = i;
+    num_live += is_fixed[active_cols[i]] == 0;
   }
-  return split.Finish();
+  lists.NumLive = num_live;
 }
 
 // Fills RedCost, PosCols and LagrCols for the active unfixed columns and
 // returns the sum of the reduced costs <= 0, in ActiveCols order.
 float SplitColumnsByReducedCost() {
-  const TIncidenceLists& lists = IncidenceLists();
-  std::size_t row_work = 0;
-  const bool ascending = LoadRowWeights(lists, &row_work);
-  // Rough costs of the two walks: the column walk reads the active columns'
-  // non-zeros (their share of all of them) without a branch; the row walk
-  // reads the active rows' non-zeros with a branch each, and the active
-  // columns twice more.
-  const std::size_t active_cols = static_cast<std::size_t>(GS.NumActiveCols);
-  const std::size_t col_work =
-      GS.NumCol == 0 ? 0 : lists.NumNonZeros * active_cols / static_cast<std::size_t>(GS.NumCol);
-  float lagrangian_sum = 0.0f;
-  if (ascending && col_work <= 2 * (row_work + active_cols)) {
-    lagrangian_sum = SplitByColumnWalk(lists);
-  } else {
-    lagrangian_sum = SplitByRowWalk(lists);
+  TIncidenceLists& lists = IncidenceLists();
+  const bool same_run_subproblem =
+      in_run && run_lists_ready && lists.NumSubRows == GS.NumActiveRows;
+  if (!same_run_subproblem) {
+    if (!SameSubproblem(lists)) GatherSubproblem(lists);
+    GatherLivePositions(lists);
+    run_lists_ready = in_run && lists.SubValid;
   }
-  ClearRowWeights(lists);
-  return lagrangian_sum;
+  // Local copies: the compiler cannot know that the stores below leave the
+  // fields of GS alone, and would reload them for every column.
+  const int* active_cols = GS.ActiveCols;
+  const int* is_fixed = GS.IsFixed;
+  const float* cost = GS.Cost;
+  const float* multiplier = GS.Penalty;
+  const std::size_t* start = lists.SubStart;
+  const int* sub_row = lists.SubRow;
+  float* reduced = GS.RedCost;
+  int* live = lists.LivePosition;
+  const int num_live = lists.NumLive;
+  Split split;
+  if (!lists.SubValid) {
+    for (int t = 0; t < num_live; t++) {
+      const int col = active_cols[live[t]];
+      reduced[col] = ReducedCostFromMatrix(col);
+      split.Add(col, reduced[col]);
+    }
+    return split.Finish();
+  }
+  // Each column subtracts its first kSubHead rows' multipliers, padded with
+  // the +0.0f of RowWeight[NumRow] (x - (+0.0f) is x for every float x), so
+  // that the loop's length does not depend on the column, then any further
+  // rows in turn.
+  float* weight = lists.RowWeight;
+  for (int j = 0; j < GS.NumActiveRows; j++) weight[GS.ActiveRows[j]] = multiplier[GS.ActiveRows[j]];
+  const int* sub_head = lists.SubHead;
+  // A column fixed since the last look leaves the live positions for good.
+  int kept = 0;
+  for (int t = 0; t < num_live; t++) {
+    const int i = live[t];
+    const int col = active_cols[i];
+    if (is_fixed[col] != 0) continue;
+    live[kept++] = i;
+    const int* head = sub_head + static_cast<std::size_t>(i) * kSubHead;
+    float value = cost[col];
+    for (int k = 0; k < kSubHead; k++) value = value - weight[head[k]];
+    for (std::size_t k = start[i] + kSubHead; k < start[i + 1]; k++) {
+      value = value - weight[sub_row[k]];
+    }
+    reduced[col] = value;
+    split.Add(col, value);
+  }
+  lists.NumLive = kept;
+  return split.Finish();
 }
 
 // Adds 1 (or `delta`) to RowCount of every row that `col` covers.
@@ -225,6 +266,16 @@ float CostOfSolCols() {
 }
 
 }  // namespace
+
+void BeginBoundingRun() {
+  in_run = true;
+  run_lists_ready = false;
+}
+
+void EndBoundingRun() {
+  in_run = false;
+  run_lists_ready = false;
+}
 
 int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalties,
                int* is_better) {

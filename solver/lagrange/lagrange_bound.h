@@ -17,6 +17,14 @@
 int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalties,
                int* is_better);
 
+// The subgradient loops call these around each bounding run. In between,
+// the evaluations rely on what a run guarantees: ActiveCols stays as it is,
+// ActiveRows only loses rows, and IsFixed only goes from 0 to 1 (by
+// SensAnal); so each evaluation looks only at the columns that the previous
+// one found unfixed. Outside a run every evaluation looks at all of them.
+void BeginBoundingRun();
+void EndBoundingRun();
+
 // 0 when no column of the instance covers `Row` (it needs none) or a column
 // of SolCols does; 1 when the row still needs a column.
 int IsNotCoveredRow(int Row);

@@ -79,6 +79,13 @@ float SonStep(const Run& run) {
   return run.alpha * (StepUpperBound(run) - run.lower_bound) / SquaredNorm();
 }
 
+// Marks a bounding run for the evaluations, from the clearing of the
+// active columns to every return.
+struct RunScope {
+  RunScope() { BeginBoundingRun(); }
+  ~RunScope() { EndBoundingRun(); }
+};
+
 bool AlphaTooSmall(const Run& run) { return static_cast<double>(run.alpha) < kMinAlpha; }
 
 }  // namespace
@@ -89,6 +96,7 @@ float SubGradientLoop(TBrenchStruct* /*p*/, int NIteration, float Alpha,
   run.alpha = Alpha;
   *is_optimal_reached = 0;
   ClearActiveColumns();
+  const RunScope scope;
   for (int i = 0; i < GS.PenaltyDim; i++) {
     GS.Penalty[i] = 0.0f;
     GS.RowFixedCovered[i] = 0;
@@ -125,6 +133,7 @@ float NodeSubGradientLoop(int /*k*/, TBrenchStruct* /*p*/, TBrenchStruct* padre,
   Fix = 0.0f;
   Delete = 0;
   ClearActiveColumns();
+  const RunScope scope;
   *is_optimal_reached = 0;
   std::memcpy(GS.Penalty, padre->Penalty, sizeof(float) * GS.PenaltyDim);
   for (int j = 0; j < GS.NumActiveRows; j++) {

@@ -55,13 +55,21 @@ void Build() {
   lists.RowMark = NewFilled<unsigned char>(row_count, 0, "the row marks");
   lists.RowCount = NewFilled<int>(row_count, 0, "the row counts");
   lists.ColPosition = NewFilled<int>(col_count, -1, "the column positions");
-  lists.RowWeight = NewFilled<float>(row_count, 0.0f, "the row weights");
+  lists.RowWeight = NewFilled<float>(row_count + 1, 0.0f, "the row weights");
+  lists.LivePosition = NewFilled<int>(col_count, 0, "the subproblem's unfixed columns");
+  lists.NumLive = 0;
   lists.NumNonZeros = nonzeros;
+  lists.SubCols = NewFilled<int>(col_count, 0, "the subproblem's columns");
+  lists.SubRows = NewFilled<int>(row_count, 0, "the subproblem's rows");
+  lists.SubStart = NewFilled<std::size_t>(col_count + 1, 0, "the subproblem's lists");
+  lists.SubRow = static_cast<int*>(CheckedMalloc(nonzeros, sizeof(int), "the subproblem's lists"));
+  lists.SubHead = NewFilled<int>(col_count * kSubHead, rows, "the subproblem's lists");
+  lists.SubValid = false;
 }
 
 }  // namespace
 
-const TIncidenceLists& IncidenceLists() {
+TIncidenceLists& IncidenceLists() {
   if (built && (built_matrix != GS.Matrix || built_cols != GS.NumCol || built_rows != GS.NumRow)) {
     ReleaseIncidenceLists();
   }
@@ -86,6 +94,12 @@ void ReleaseIncidenceLists() {
   std::free(lists.RowCount);
   std::free(lists.ColPosition);
   std::free(lists.RowWeight);
+  std::free(lists.LivePosition);
+  std::free(lists.SubCols);
+  std::free(lists.SubRows);
+  std::free(lists.SubStart);
+  std::free(lists.SubRow);
+  std::free(lists.SubHead);
   lists = {};
   built = false;
 }

@@ -9,6 +9,8 @@
 // that nothing is allocated while a node is derived or bounded. Every
 // scratch array is back at its resting value (0, or -1 for ColPosition)
 // whenever control leaves the function that used it.
+constexpr int kSubHead = 4;
+
 struct TIncidenceLists {
   std::size_t* RowStart;  // columns of row r: RowColumn[RowStart[r] .. RowStart[r + 1])
   int* RowColumn;
@@ -18,13 +20,34 @@ struct TIncidenceLists {
   unsigned char* RowMark;  // scratch per row, at rest 0
   int* RowCount;           // scratch per row, at rest 0
   int* ColPosition;        // scratch per column, at rest -1
-  float* RowWeight;        // scratch per row, at rest +0.0f
+  // Per row plus one: the multipliers of the subproblem's rows as the last
+  // evaluation read them; entry NumRow is always +0.0f.
+  float* RowWeight;
   std::size_t NumNonZeros;
+
+  // The subproblem that the bounding saw last, kept for the evaluations
+  // that follow on the same one: ActiveCols and ActiveRows as they stood,
+  // and for each position i of those ActiveCols the active rows that the
+  // column covers, in ActiveRows order:
+  // SubRow[SubStart[i] .. SubStart[i + 1]). The first kSubHead of them are
+  // also in SubHead[i * kSubHead ...], padded with NumRow.
+  int* SubCols;
+  int NumSubCols;
+  int* SubRows;
+  int NumSubRows;
+  std::size_t* SubStart;
+  int* SubRow;
+  int* SubHead;
+  bool SubValid;
+  // Positions of those ActiveCols whose column was unfixed when last seen,
+  // ascending: the columns that an evaluation has to look at.
+  int* LivePosition;
+  int NumLive;
 };
 
 // The lists of the instance now in GS, built on first use after each fill
 // of GS and kept until DeleteGS.
-const TIncidenceLists& IncidenceLists();
+TIncidenceLists& IncidenceLists();
 
 // Frees the lists; DeleteGS calls it.
 void ReleaseIncidenceLists();
