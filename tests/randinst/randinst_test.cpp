@@ -281,6 +281,9 @@ TEST_F(Randinst, WritesAnInstanceTheReaderAcceptsWithinTheLimits) {
       {"40", "60", 40, 60},   {"30", "2", 30, 2}, {"30", "3", 30, 3}, {"4", "9", 4, 9},
       {"1", "1000", 1, 1000}, {"0", "5", 0, 5},   {"0", "0", 0, 0},   {"none", "4", 0, 4},
       {" +7", "12abc", 7, 12},
+      // Without rows a single column is within the limits; an empty
+      // argument is not a number; atoi stops at an exponent.
+      {"0", "1", 0, 1},       {"", "4", 0, 4},    {"1e3", "8", 1, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rows_arg) + " " + c.cols_arg);
@@ -384,6 +387,11 @@ TEST_F(Randinst, RejectedRunsSayWhyAndTouchNoFile) {
        "out of memory: cannot allocate 2000000000 entries for the column costs"},
       {"2000000000", "4", kSeed, true,
        "out of memory: cannot allocate 2000000000 entries for the row counts"},
+      {"2147483647", "2147483647", kSeed, true,
+       "out of memory: cannot allocate 2147483647 entries for the column costs"},
+      // atoi reads no hexadecimal: 0x10 is 0.
+      {"3", "0x10", kSeed, false,
+       "the number of columns is 0: an instance with rows needs at least 2 columns"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.rows) + " " + c.cols + " seed " + c.seed);
@@ -440,4 +448,75 @@ TEST_F(Randinst, AFailedWriteEndsWithAFaultAndLeavesNoPartialFile) {
   EXPECT_EQ(past_size_limit.err,
             "randinst: cannot write the output file \"out.txt\": File too large\n");
   EXPECT_EQ(Listing(), std::set<std::string>{});
+}
+
+// /sys and /proc take no new file, even from root; a read-only folder or
+// file refuses every other user (root is let through, so those cases are
+// left out for it). The file that was there keeps its content.
+TEST_F(Randinst, AnOutputPathInAReadOnlyPlaceIsNamedAndNothingIsWritten) {
+  std::vector<std::string> paths = {"/sys/out.txt", "/proc/out.txt"};
+  const std::string read_only = Path("read-only");
+  const bool as_root = geteuid() == 0;
+  if (!as_root) {
+    ASSERT_EQ(mkdir(read_only.c_str(), 0755), 0);
+    WriteFile("read-only/out.txt", kKept);
+    ASSERT_EQ(chmod((read_only + "/out.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
+    paths.push_back(read_only + "/out.txt");
+    paths.push_back(read_only + "/new.txt");
+  }
+  const std::set<std::string> listing = Listing();
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+
+    const RunResult run = RunRandinst({"3", "4", path});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("randinst: cannot open the output file \"" + path + "\": [^\n]+\n")))
+        << run.err;
+    EXPECT_EQ(Listing(), listing);
+  }
+  if (!as_root) {
+    EXPECT_EQ(ReadWhole(read_only + "/out.txt"), kKept);
+    EXPECT_FALSE(std::filesystem::exists(read_only + "/new.txt"));
+    chmod(read_only.c_str(), 0755);
+  }
+}
+
+// A count that does not fit an int is wrapped by atoi (glibc keeps the low
+// 32 bits of the long it parses) instead of being turned down: 4294967298
+// rows become 2 and the run writes a 2-row instance with status 0;
+// 4294967300 columns become 4; 99999999999 rows become 1215752191, and
+// without a memory limit the run takes memory until the system kills it;
+// 2147483648 is reported as the negative -2147483648. Reproduce with
+//   RANDINST_SEED=1 randinst 4294967298 4 out.txt   # status 0, "2 4" header
+// Such a count must be rejected on one line that names it, status 1, with
+// the output file left as it was. Disabled until randinst checks the range.
+TEST_F(Randinst, DISABLED_ACountBeyondTheRangeOfIntIsRejectedNotWrapped) {
+  const struct {
+    const char* rows;
+    const char* cols;
+    const char* named;  // the value the message is about
+  } cases[] = {
+      {"4294967298", "4", "rows"},
+      {"3", "4294967300", "columns"},
+      {"99999999999", "4", "rows"},
+      {"2147483648", "4", "rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rows) + " " + c.cols);
+    WriteFile("out.txt", kKept);
+    RunOptions options;
+    options.limit_memory = true;  // the wrapped 1215752191 rows stay harmless
+
+    const RunResult run = RunRandinst({c.rows, c.cols, "out.txt"}, options);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex(std::string("randinst: the number of ") + c.named + "[^\n]*\n")))
+        << run.err;
+    EXPECT_EQ(run.err.find("negative"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWhole(Path("out.txt")), kKept);
+  }
 }

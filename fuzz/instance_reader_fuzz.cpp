@@ -1,0 +1,253 @@
+// libFuzzer target for the instance reader.
+//
+// Each input is written to a file and read with Leggi. The file is either
+//  - loaded: the record must agree with a plain independent parse of the
+//    same bytes, and every derived structure and working list must be
+//    consistent with it; the record is then bounded for a few subgradient
+//    iterations from a fresh root, and the root and the record are released;
+//  - or rejected: GS must be left empty and exactly one fault line,
+//    "\n<path>: <fault>\n", must have been printed.
+// A crash, a sanitizer report, a leak, a hang or a disagreement (abort) is a
+// finding.
+//
+// Standard output goes to a scratch file, which is checked after each read
+// and then emptied, so the run stays quiet and fast; standard input is at
+// end of file, so a key read never blocks.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bnb/search_node.h"
+#include "lagrange/subgradient.h"
+#include "problem/instance_reader.h"
+#include "problem/problem_record.h"
+
+namespace {
+
+// Iterations of the bounding run that follows a successful read.
+constexpr int kBoundingIterations = 8;
+constexpr float kBoundingAlpha = 2.0f;
+
+int instance_fd = -1;       // the file each input is written to
+std::string instance_path;  // its name, which Leggi opens anew
+
+[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0) {
+  std::fprintf(stderr, "\ninstance_reader_fuzz: %s (%lld, %lld)\n", what, a, b);
+  std::fflush(stderr);
+  std::abort();
+}
+
+#define EXPECT(condition, ...) \
+  do {                         \
+    if (!(condition)) Fail(#condition, ##__VA_ARGS__); \
+  } while (0)
+
+// The instance as a plain parse of the bytes sees it.
+struct Expected {
+  bool valid = false;
+  int rows = 0;
+  int cols = 0;
+  std::vector<int> costs;
+  std::vector<std::vector<int>> row_cols;  // 0-based, as listed
+};
+
+bool IsSpace(unsigned char c) { return std::isspace(c) != 0; }
+
+// A whole decimal int: an optional sign, then at least one digit.
+bool ParseInt(const std::string& token, int* value) {
+  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
+  if (i == token.size()) return false;
+  long long magnitude = 0;
+  for (; i < token.size(); i++) {
+    if (token[i] < '0' || token[i] > '9') return false;
+    magnitude = magnitude * 10 + (token[i] - '0');
+    if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  const long long v = token[0] == '-' ? -magnitude : magnitude;
+  if (v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// Valid when every whitespace-separated token is a whole int and the
+// tokens are exactly m, n, n costs and, per row, k >= 0 and k columns in
+// 1 ... n.
+Expected ParseIndependently(const uint8_t* data, std::size_t size) {
+  Expected want;
+  std::vector<int> values;
+  for (std::size_t i = 0; i < size;) {
+    if (IsSpace(data[i])) {
+      i++;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < size && !IsSpace(data[end])) end++;
+    int value = 0;
+    if (!ParseInt(std::string(reinterpret_cast<const char*>(data + i), end - i), &value)) {
+      return want;
+    }
+    values.push_back(value);
+    i = end;
+  }
+  std::size_t next = 0;
+  auto take = [&](int* value) {
+    if (next == values.size()) return false;
+    *value = values[next++];
+    return true;
+  };
+  if (!take(&want.rows) || want.rows < 0) return want;
+  if (!take(&want.cols) || want.cols < 0) return want;
+  if (static_cast<std::size_t>(want.cols) > values.size() - next) return want;
+  for (int c = 0; c < want.cols; c++) want.costs.push_back(values[next++]);
+  for (int r = 0; r < want.rows; r++) {
+    int count = 0;
+    if (!take(&count) || count < 0) return want;
+    if (static_cast<std::size_t>(count) > values.size() - next) return want;
+    std::vector<int> row;
+    for (int j = 0; j < count; j++) {
+      const int column = values[next++];
+      if (column < 1 || column > want.cols) return want;
+      row.push_back(column - 1);
+    }
+    want.row_cols.push_back(row);
+  }
+  want.valid = next == values.size();
+  return want;
+}
+
+// The loaded record holds exactly the parsed instance, with the dense
+// matrix, the column lists and the working part built from it.
+void CheckLoadedRecord(const Expected& want) {
+  EXPECT(GS.NumRow == want.rows, GS.NumRow, want.rows);
+  EXPECT(GS.NumCol == want.cols, GS.NumCol, want.cols);
+  const int rows = GS.NumRow;
+  const int cols = GS.NumCol;
+  for (int c = 0; c < cols; c++) {
+    EXPECT(GS.Cost[c] == static_cast<float>(want.costs[c]), c);
+  }
+  std::vector<int> ones_in_col(cols, 0);
+  for (int r = 0; r < rows; r++) {
+    const std::vector<int>& row = want.row_cols[r];
+    EXPECT(GS.RowNumOnes[r] == static_cast<int>(row.size()), r, GS.RowNumOnes[r]);
+    std::vector<char> listed(cols, 0);
+    for (std::size_t j = 0; j < row.size(); j++) {
+      EXPECT(GS.RowCols[r][j] == row[j], r, static_cast<long long>(j));
+      listed[row[j]] = 1;
+    }
+    for (int c = 0; c < cols; c++) {
+      EXPECT(GS.Matrix[r][c] == listed[c], r, c);
+      ones_in_col[c] += listed[c];
+    }
+    EXPECT(GS.RowIds[r] == r, r);
+    EXPECT(GS.ActiveRows[r] == r, r);
+  }
+  for (int c = 0; c < cols; c++) {
+    EXPECT(GS.ColNumOnes[c] == ones_in_col[c], c, GS.ColNumOnes[c]);
+    for (int j = 0; j < GS.ColNumOnes[c]; j++) {
+      const int row = GS.ColRows[c][j];
+      EXPECT(row >= 0 && row < rows, c, row);
+      EXPECT(GS.Matrix[row][c] == 1, c, row);
+      if (j > 0) EXPECT(GS.ColRows[c][j - 1] < row, c, j);
+    }
+    EXPECT(GS.ColIds[c] == c, c);
+    EXPECT(GS.ActiveCols[c] == c, c);
+    EXPECT(GS.IsFixed[c] == 0 && GS.FixedTo[c] == 0, c);
+  }
+  EXPECT(GS.NumActiveRows == rows && GS.NumActiveCols == cols);
+  EXPECT(GS.NumPosCols == 0 && GS.NumLagrCols == 0 && GS.NumSolCols == 0);
+  EXPECT(GS.RedCostDim == cols && GS.SubGradDim == rows);
+  EXPECT(GS.PenaltyDim == rows && GS.RowFixedCoveredDim == rows);
+}
+
+void CheckEmptyRecord() {
+  EXPECT(GS.Cost == nullptr && GS.RowCols == nullptr && GS.Matrix == nullptr);
+  EXPECT(GS.ColRows == nullptr && GS.ActiveRows == nullptr && GS.ActiveCols == nullptr);
+  EXPECT(GS.NumRow == 0 && GS.NumCol == 0);
+}
+
+// What the reader printed since the console was last emptied.
+std::string TakeConsole() {
+  std::fflush(stdout);
+  const int fd = fileno(stdout);
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  for (off_t at = 0; (got = pread(fd, buffer, sizeof buffer, at)) > 0; at += got) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (ftruncate(fd, 0) != 0) Fail("cannot empty the console file");
+  std::rewind(stdout);
+  return text;
+}
+
+// One fault line: "\n<path>: <fault>\n", the fault on a single line.
+void CheckFaultLine(const std::string& console) {
+  const std::string head = "\n" + instance_path + ": ";
+  EXPECT(console.size() > head.size() + 1, static_cast<long long>(console.size()));
+  EXPECT(console.compare(0, head.size(), head) == 0);
+  EXPECT(console.back() == '\n');
+  EXPECT(console.find('\n', head.size()) == console.size() - 1);
+}
+
+void WriteInstance(const uint8_t* data, std::size_t size) {
+  if (ftruncate(instance_fd, 0) != 0) Fail("cannot empty the instance file");
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t put = pwrite(instance_fd, data + at, size - at, static_cast<off_t>(at));
+    if (put <= 0) Fail("cannot write the instance file");
+    at += static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  if (std::freopen("/dev/null", "r", stdin) == nullptr) Fail("cannot reopen stdin");
+  // Both scratch files live in memory: rewriting a disk file for every
+  // input would cost more than reading it.
+  instance_fd = memfd_create("instance", 0);
+  const int console_fd = memfd_create("console", 0);
+  if (instance_fd < 0 || console_fd < 0) Fail("cannot make the scratch files");
+  instance_path = "/proc/self/fd/" + std::to_string(instance_fd);
+  std::fflush(stdout);
+  if (dup2(console_fd, STDOUT_FILENO) < 0) Fail("cannot redirect stdout");
+  close(console_fd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  WriteInstance(data, size);
+  const Expected want = ParseIndependently(data, size);
+
+  const int read = Leggi(instance_path.c_str());
+  const std::string console = TakeConsole();
+
+  if (read == 0) {
+    EXPECT(!want.valid);
+    CheckEmptyRecord();
+    CheckFaultLine(console);
+    return 0;
+  }
+  EXPECT(read == 1, read);
+  EXPECT(want.valid);
+  EXPECT(console.empty(), static_cast<long long>(console.size()));
+  CheckLoadedRecord(want);
+
+  TBrenchStruct* root = nullptr;
+  Init_BrenchStruct(GS.NumCol, &root);
+  int is_optimal_reached = 0;
+  root->LowerBound = SubGradientLoop(root, kBoundingIterations, kBoundingAlpha, &is_optimal_reached);
+  DeleteNode(&root);
+  DeleteGS();
+  GS = TGlobalS{};
+  TakeConsole();
+  return 0;
+}
