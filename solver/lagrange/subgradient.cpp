@@ -186,18 +186,23 @@ void UpdateSub() {
   }
 }
 
+// Written without a branch per row, whose outcome follows the signs of the
+// subgradient and is mispredicted as often as not. A multiplier not kept
+// adds +0.0f to the sum, which leaves it as it is: a sum of positive values
+// starting from +0.0f is never -0.0f.
 void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
-  *SommaPenalties = 0.0f;
+  const int* active_rows = GS.ActiveRows;
+  float* penalty = GS.Penalty;
+  const float* subgradient = GS.SubGrad;
+  float sum = 0.0f;
   for (int j = 0; j < GS.NumActiveRows; j++) {
-    const int row = GS.ActiveRows[j];
-    const float moved = GS.Penalty[row] + Theta * GS.SubGrad[row];
+    const int row = active_rows[j];
+    const float moved = penalty[row] + Theta * subgradient[row];
     // "Greater than 0" is false for NaN, which an infinite step times a
     // zero component gives: such a multiplier is reset to 0.
-    if (moved > 0.0f) {
-      GS.Penalty[row] = moved;
-      *SommaPenalties = *SommaPenalties + moved;
-    } else {
-      GS.Penalty[row] = 0.0f;
-    }
+    const float kept = moved > 0.0f ? moved : 0.0f;
+    penalty[row] = kept;
+    sum = sum + kept;
   }
+  *SommaPenalties = sum;
 }
