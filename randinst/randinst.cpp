@@ -62,6 +62,20 @@ int Report(const char* format, ...) {
 }
 
 // A row takes numCols / 2 as a divisor, so rows need at least two columns.
+// Reads a count as atoi does (leading blanks, a sign, the digits that
+// follow; no number reads as 0), but turns down a value that an int cannot
+// hold instead of letting it wrap.
+int ReadCount(const char* text, const char* what, int* count) {
+  errno = 0;
+  const long value = std::strtol(text, nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) {
+    return Report("the number of %s is %s: it does not fit in an int (at most %d)", what, text,
+                  INT_MAX);
+  }
+  *count = static_cast<int>(value);
+  return 1;
+}
+
 int CountsWithinLimits() {
   if (numRows < 0) return Report("the number of rows is %d: it cannot be negative", numRows);
   if (numCols < 0) return Report("the number of columns is %d: it cannot be negative", numCols);
@@ -190,9 +204,9 @@ int main(int argc, char** argv) {
     std::puts(kUsage);
     return EXIT_FAILURE;
   }
-  numRows = std::atoi(argv[1]);
+  if (!ReadCount(argv[1], "rows", &numRows)) return EXIT_FAILURE;
   std::printf("RIGHE\t:\t%d\n", numRows);
-  numCols = std::atoi(argv[2]);
+  if (!ReadCount(argv[2], "columns", &numCols)) return EXIT_FAILURE;
   std::printf("COLONNE\t:\t%d\n", numCols);
   if (!CountsWithinLimits()) return EXIT_FAILURE;
 

@@ -484,16 +484,11 @@ TEST_F(Randinst, AnOutputPathInAReadOnlyPlaceIsNamedAndNothingIsWritten) {
   }
 }
 
-// A count that does not fit an int is wrapped by atoi (glibc keeps the low
-// 32 bits of the long it parses) instead of being turned down: 4294967298
-// rows become 2 and the run writes a 2-row instance with status 0;
-// 4294967300 columns become 4; 99999999999 rows become 1215752191, and
-// without a memory limit the run takes memory until the system kills it;
-// 2147483648 is reported as the negative -2147483648. Reproduce with
-//   RANDINST_SEED=1 randinst 4294967298 4 out.txt   # status 0, "2 4" header
-// Such a count must be rejected on one line that names it, status 1, with
-// the output file left as it was. Disabled until randinst checks the range.
-TEST_F(Randinst, DISABLED_ACountBeyondTheRangeOfIntIsRejectedNotWrapped) {
+// A count that an int cannot hold is turned down, not wrapped to its low
+// 32 bits (4294967298 rows would read as 2, 99999999999 as 1215752191,
+// 2147483648 as a negative count): one line naming it, status 1, the output
+// file left as it was.
+TEST_F(Randinst, ACountBeyondTheRangeOfIntIsRejectedNotWrapped) {
   const struct {
     const char* rows;
     const char* cols;
