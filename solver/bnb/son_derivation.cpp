@@ -17,18 +17,56 @@ void Decide(TBrenchStruct* p, int col, int value) {
   p->ColValue[col] = value;
 }
 
-// True when `col` covers at least one of the son's rows, which RowMark
-// flags while the son's columns are derived.
-bool CoversSomeRow(const TIncidenceLists& lists, int col) {
-  for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
-    if (lists.RowMark[lists.ColRow[k]] != 0) return true;
+// Answers "does this column cover one of the son's rows?" for the column
+// derivation, from marks set once per son: either on the columns of the
+// son's rows (when those rows are short next to the father's free columns,
+// so the answer is one lookup without a branch to mispredict), or on the
+// son's rows themselves, each column then walking its rows to the first
+// marked one. Both give exactly the dense test's answer.
+class SonRowCover {
+ public:
+  SonRowCover(const TIncidenceLists& lists, const TBrenchStruct* son, int free_cols)
+      : lists_(lists), son_(son) {
+    std::size_t row_work = 0;
+    for (int i = 0; i < son->NumRows; i++) {
+      const int row = son->Rows[i];
+      row_work += lists.RowStart[row + 1] - lists.RowStart[row];
+    }
+    by_column_ = row_work <= 4 * static_cast<std::size_t>(free_cols);
+    Mark(1);
   }
-  return false;
-}
+  SonRowCover(const SonRowCover&) = delete;
+  SonRowCover& operator=(const SonRowCover&) = delete;
 
-void MarkRows(const TIncidenceLists& lists, const TBrenchStruct* p, unsigned char mark) {
-  for (int i = 0; i < p->NumRows; i++) lists.RowMark[p->Rows[i]] = mark;
-}
+  bool Covers(int col) const {
+    if (by_column_) return lists_.ColMark[col] != 0;
+    for (std::size_t k = lists_.ColStart[col]; k < lists_.ColStart[col + 1]; k++) {
+      if (lists_.RowMark[lists_.ColRow[k]] != 0) return true;
+    }
+    return false;
+  }
+
+  // Puts the marks back to rest; to be called while the son's rows exist.
+  void Clear() { Mark(0); }
+
+ private:
+  void Mark(unsigned char mark) {
+    for (int i = 0; i < son_->NumRows; i++) {
+      const int row = son_->Rows[i];
+      if (!by_column_) {
+        lists_.RowMark[row] = mark;
+        continue;
+      }
+      for (std::size_t k = lists_.RowStart[row]; k < lists_.RowStart[row + 1]; k++) {
+        lists_.ColMark[lists_.RowColumn[k]] = mark;
+      }
+    }
+  }
+
+  const TIncidenceLists& lists_;
+  const TBrenchStruct* son_;
+  bool by_column_ = false;
+};
 
 // IsCoveredRowf through the row's own columns: ColMark flags the columns of
 // the son's Combination whose value is 1.
@@ -76,8 +114,7 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
 }
 
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue) {
-  const TIncidenceLists& lists = IncidenceLists();
-  MarkRows(lists, p, 1);
+  SonRowCover cover(IncidenceLists(), p, padre->NumFreeCols);
   p->NumFreeCols = 0;
   p->PartialValue = padre->PartialValue;
   for (int i = 0; i < padre->NumFreeCols; i++) {
@@ -88,21 +125,21 @@ int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedva
       if (fixedvalue != 0) {
         p->PartialValue = p->PartialValue + GS.Cost[col];
       } else if (CanBeSolution(p, coldel) == 0) {
-        MarkRows(lists, p, 0);
+        cover.Clear();
         return RejectSon(p, "elimino nodo non ammmissibile sono in gnerate cols");
       }
-    } else if (!CoversSomeRow(lists, col)) {
+    } else if (!cover.Covers(col)) {
       // Nothing left for this column to cover: it can only be 0 below here.
       Decide(p, col, 0);
       if (CanBeSolution(p, col) == 0) {
-        MarkRows(lists, p, 0);
+        cover.Clear();
         return RejectSon(p, "elimino nodo non ammmissibile sono in generatecols");
       }
     } else {
       AddElement(p->FreeCols, &p->NumFreeCols, col, GS.NumCol);
     }
   }
-  MarkRows(lists, p, 0);
+  cover.Clear();
   std::memcpy(GS.ActiveCols, p->FreeCols, sizeof(int) * p->NumFreeCols);
   GS.NumActiveCols = p->NumFreeCols;
   return 1;
