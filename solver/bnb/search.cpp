@@ -43,15 +43,17 @@ bool IsPruned(const TBrenchStruct* son) {
   return !(son->PartialValue <= ub);
 }
 
-void FileOpenSon(TBrenchStruct** son, TBrenchStruct** tree, int* MaxLung) {
+// Files an open son. `*length` holds the list's length, which the search
+// keeps as it goes rather than walking the list again after each insertion.
+void FileOpenSon(TBrenchStruct** son, TBrenchStruct** tree, int* MaxLung, unsigned int* length) {
   Insert_best_first(son, tree);
-  const int length = static_cast<int>(Lunghezza_lista(*tree));
-  if (length > *MaxLung) *MaxLung = length;
+  *length = *length + 1;
+  if (static_cast<int>(*length) > *MaxLung) *MaxLung = static_cast<int>(*length);
 }
 
 // Builds, bounds and files the son of `padre` with branch value `value`.
 void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
-               int DelCol, int value) {
+               int DelCol, int value, unsigned int* length) {
   Allowable = 0;
   TBrenchStruct* son = AllocSon(padre, value, DelCol);
   if (value == 1) {
@@ -78,18 +80,28 @@ void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
   } else if (Allowable == 1) {
     Elabora_foglia(*tree, &son, best, &ub);
   } else {
-    FileOpenSon(&son, tree, MaxLung);
+    FileOpenSon(&son, tree, MaxLung, length);
   }
+}
+
+// MakeSon for a list whose length is known.
+int ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
+               int DelCol, unsigned int* length) {
+  HandleSon(tree, padre, best, MaxLung, DelCol, 1, length);
+  HandleSon(tree, padre, best, MaxLung, DelCol, 0, length);
+  return 1;
 }
 
 }  // namespace
 
-void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** last, int* MaxLung) {
+void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** /*last*/, int* MaxLung) {
+  unsigned int length = Lunghezza_lista(*tree);
   while (*tree != nullptr) {
     TBrenchStruct* padre = nullptr;
     RootExtract(tree, &padre);
+    length = length - 1;
     const int DelCol = getCol(padre);
-    const int go_on = MakeSon(tree, padre, best, last, MaxLung, DelCol);
+    const int go_on = ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
     DeleteNode(&padre);
     if (go_on == 0) return;
   }
@@ -97,9 +109,8 @@ void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** last, in
 
 int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
             TBrenchStruct** /*last*/, int* MaxLung, int DelCol) {
-  HandleSon(tree, padre, best, MaxLung, DelCol, 1);
-  HandleSon(tree, padre, best, MaxLung, DelCol, 0);
-  return 1;
+  unsigned int length = Lunghezza_lista(*tree);
+  return ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
 }
 
 int getCol(TBrenchStruct* padre) {
