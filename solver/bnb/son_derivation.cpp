@@ -23,50 +23,54 @@ void Decide(TBrenchStruct* p, int col, int value) {
 // so the answer is one lookup without a branch to mispredict), or on the
 // son's rows themselves, each column then walking its rows to the first
 // marked one. Both give exactly the dense test's answer.
-class SonRowCover {
- public:
-  SonRowCover(const TIncidenceLists& lists, const TBrenchStruct* son, int free_cols)
-      : lists_(lists), son_(son) {
-    std::size_t row_work = 0;
-    for (int i = 0; i < son->NumRows; i++) {
-      const int row = son->Rows[i];
-      row_work += lists.RowStart[row + 1] - lists.RowStart[row];
-    }
-    by_column_ = row_work <= 4 * static_cast<std::size_t>(free_cols);
-    Mark(1);
-  }
-  SonRowCover(const SonRowCover&) = delete;
-  SonRowCover& operator=(const SonRowCover&) = delete;
-
-  bool Covers(int col) const {
-    if (by_column_) return lists_.ColMark[col] != 0;
-    for (std::size_t k = lists_.ColStart[col]; k < lists_.ColStart[col + 1]; k++) {
-      if (lists_.RowMark[lists_.ColRow[k]] != 0) return true;
-    }
-    return false;
-  }
-
-  // Puts the marks back to rest; to be called while the son's rows exist.
-  void Clear() { Mark(0); }
-
- private:
-  void Mark(unsigned char mark) {
-    for (int i = 0; i < son_->NumRows; i++) {
-      const int row = son_->Rows[i];
-      if (!by_column_) {
-        lists_.RowMark[row] = mark;
-        continue;
-      }
-      for (std::size_t k = lists_.RowStart[row]; k < lists_.RowStart[row + 1]; k++) {
-        lists_.ColMark[lists_.RowColumn[k]] = mark;
-      }
-    }
-  }
-
-  const TIncidenceLists& lists_;
-  const TBrenchStruct* son_;
-  bool by_column_ = false;
+struct SonRowCover {
+  const TIncidenceLists* lists;
+  const TBrenchStruct* son;
+  bool by_column;
 };
+
+// Marking the columns pays while the son's rows hold at most this many
+// non-zeros per free column of the father.
+constexpr std::size_t kColumnMarkingRatio = 4;
+
+void MarkSonRowCover(const SonRowCover& cover, unsigned char mark) {
+  const TIncidenceLists& lists = *cover.lists;
+  for (int i = 0; i < cover.son->NumRows; i++) {
+    const int row = cover.son->Rows[i];
+    if (!cover.by_column) {
+      lists.RowMark[row] = mark;
+      continue;
+    }
+    for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
+      lists.ColMark[lists.RowColumn[k]] = mark;
+    }
+  }
+}
+
+SonRowCover StartSonRowCover(const TIncidenceLists& lists, const TBrenchStruct* son,
+                             int free_cols) {
+  std::size_t row_work = 0;
+  for (int i = 0; i < son->NumRows; i++) {
+    const int row = son->Rows[i];
+    row_work += lists.RowStart[row + 1] - lists.RowStart[row];
+  }
+  const SonRowCover cover{&lists, son,
+                          row_work <= kColumnMarkingRatio * static_cast<std::size_t>(free_cols)};
+  MarkSonRowCover(cover, 1);
+  return cover;
+}
+
+bool SonRowCovers(const SonRowCover& cover, int col) {
+  const TIncidenceLists& lists = *cover.lists;
+  if (cover.by_column) return lists.ColMark[col] != 0;
+  for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
+    if (lists.RowMark[lists.ColRow[k]] != 0) return true;
+  }
+  return false;
+}
+
+// Puts the marks back to rest; to be called while the son's rows exist.
+void ClearSonRowCover(const SonRowCover& cover) { MarkSonRowCover(cover, 0); }
 
 // IsCoveredRowf through the row's own columns: ColMark flags the columns of
 // the son's Combination whose value is 1.
@@ -114,7 +118,7 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
 }
 
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue) {
-  SonRowCover cover(IncidenceLists(), p, padre->NumFreeCols);
+  const SonRowCover cover = StartSonRowCover(IncidenceLists(), p, padre->NumFreeCols);
   p->NumFreeCols = 0;
   p->PartialValue = padre->PartialValue;
   for (int i = 0; i < padre->NumFreeCols; i++) {
@@ -125,21 +129,21 @@ int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedva
       if (fixedvalue != 0) {
         p->PartialValue = p->PartialValue + GS.Cost[col];
       } else if (CanBeSolution(p, coldel) == 0) {
-        cover.Clear();
+        ClearSonRowCover(cover);
         return RejectSon(p, "elimino nodo non ammmissibile sono in gnerate cols");
       }
-    } else if (!cover.Covers(col)) {
+    } else if (!SonRowCovers(cover, col)) {
       // Nothing left for this column to cover: it can only be 0 below here.
       Decide(p, col, 0);
       if (CanBeSolution(p, col) == 0) {
-        cover.Clear();
+        ClearSonRowCover(cover);
         return RejectSon(p, "elimino nodo non ammmissibile sono in generatecols");
       }
     } else {
       AddElement(p->FreeCols, &p->NumFreeCols, col, GS.NumCol);
     }
   }
-  cover.Clear();
+  ClearSonRowCover(cover);
   std::memcpy(GS.ActiveCols, p->FreeCols, sizeof(int) * p->NumFreeCols);
   GS.NumActiveCols = p->NumFreeCols;
   return 1;

@@ -57,6 +57,32 @@ bool EveryRowCoverable(const char* path) {
   return true;
 }
 
+// The bounds and covers are single-precision sums of costs. They are exact,
+// and the method sound, only for costs of at least 0 whose total stays
+// within 2^24, where every whole number is a float; outside that range a
+// cover may be lost to rounding. An instance beyond it is not solved.
+constexpr long long kLargestExactCostTotal = 16777216;
+
+bool CostsWithinExactRange(const char* path) {
+  long long total = 0;
+  for (int c = 0; c < GS.NumCol; c++) {
+    const long long cost = static_cast<long long>(GS.Cost[c]);
+    if (cost < 0) {
+      std::printf("\n%s: column %d costs %lld; costs below 0 are not supported\n", path, c + 1,
+                  cost);
+      return false;
+    }
+    total += cost;
+  }
+  if (total > kLargestExactCostTotal) {
+    std::printf("\n%s: the costs add up to %lld, more than %lld: single-precision sums of them "
+                "would not be exact\n",
+                path, total, kLargestExactCostTotal);
+    return false;
+  }
+  return true;
+}
+
 // Bounds the root and, unless its run proved the root's cover optimal,
 // searches. Returns the incumbent, or null when no cover was found.
 TBrenchStruct* Solve(TBrenchStruct** root, TBrenchStruct** last, int* max_length) {
@@ -107,12 +133,18 @@ void ReleaseNodes(TBrenchStruct* root, TBrenchStruct* best) {
   if (root != nullptr && root != best) DeleteNode(&root);
 }
 
-// Solves one file and writes its record. A file that cannot be read is
-// skipped: no record, no key read.
+// Solves one file and writes its record. A file that cannot be read, or
+// whose costs are outside the range solved exactly, is skipped: no record,
+// no key read.
 void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
                  int* failure) {
   if (Leggi(path) == 0) {
     std::printf("\n%s: skipped, nothing solved for this file\n", path);
+    return;
+  }
+  if (!CostsWithinExactRange(path)) {
+    std::printf("\n%s: skipped, nothing solved for this file\n", path);
+    DeleteGS();
     return;
   }
   const bool coverable = EveryRowCoverable(path);

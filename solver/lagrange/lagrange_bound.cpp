@@ -36,12 +36,30 @@ bool SameSubproblem(const TIncidenceLists& lists) {
          std::memcmp(lists.SubRows, GS.ActiveRows, sizeof(int) * GS.NumActiveRows) == 0;
 }
 
+// True when some row stands twice in ActiveRows. The lists below hold one
+// entry per non-zero, so they cannot take a row twice; the evaluation then
+// falls back to the matrix.
+bool RepeatedActiveRow(const TIncidenceLists& lists) {
+  bool repeated = false;
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const int row = GS.ActiveRows[j];
+    repeated = repeated || lists.RowMark[row] != 0;
+    lists.RowMark[row] = 1;
+  }
+  for (int j = 0; j < GS.NumActiveRows; j++) lists.RowMark[GS.ActiveRows[j]] = 0;
+  return repeated;
+}
+
 // Gathers, for each position of ActiveCols, the active rows of its column
-// by walking ActiveRows in order, so each list comes out in that order. A
-// column listed twice in ActiveCols gets its rows at its last position only
-// and the list is not kept: the walk below then falls back for it.
+// by walking ActiveRows in order, so each list comes out in that order. When
+// a column or a row stands twice in its list (never so in a search) the
+// lists are not kept: the evaluation then falls back to the matrix.
 void GatherSubproblem(TIncidenceLists& lists) {
   const int num_cols = GS.NumActiveCols;
+  if (RepeatedActiveRow(lists)) {
+    lists.SubValid = false;
+    return;
+  }
   bool repeated_column = false;
   for (int i = 0; i < num_cols; i++) {
     const int col = GS.ActiveCols[i];
@@ -232,8 +250,23 @@ int CheapestPosColumnFor(const TIncidenceLists& lists, int row) {
 // of PosCols can cover.
 bool CompleteCoverGreedily() {
   const TIncidenceLists& lists = IncidenceLists();
+  bool repeated_column = false;
+  for (int i = 0; i < GS.NumPosCols; i++) {
+    const int col = GS.PosCols[i];
+    repeated_column = repeated_column || lists.ColPosition[col] >= 0;
+    lists.ColPosition[col] = i;
+  }
+  if (repeated_column) {
+    // A column twice in PosCols (never so in a search): positions cannot
+    // be tracked per column, so take the plain row-by-row way.
+    for (int i = 0; i < GS.NumPosCols; i++) lists.ColPosition[GS.PosCols[i]] = -1;
+    for (int i = 0; i < GS.NumActiveRows; i++) {
+      const int row = GS.ActiveRows[i];
+      if (IsNotCoveredRow(row) == 1 && IndexMinCost(row) < 0) return false;
+    }
+    return true;
+  }
   for (int i = 0; i < GS.NumSolCols; i++) CountRowsOf(lists, GS.SolCols[i], 1);
-  for (int i = 0; i < GS.NumPosCols; i++) lists.ColPosition[GS.PosCols[i]] = i;
 
   bool covered = true;
   for (int i = 0; i < GS.NumActiveRows; i++) {

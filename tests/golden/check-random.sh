@@ -9,7 +9,7 @@
 #   GOLDEN_RECORD=1 check-random.sh ...   print the list with fresh checksums
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-covsolve=$1 randinst=$2 sparse=$3
+covsolve=$(realpath "$1") randinst=$(realpath "$2") sparse=$(realpath "$3")
 list=${4:-$here/random.txt}
 source "$here/normalize.sh"
 scratch=$(mktemp -d)
@@ -25,7 +25,7 @@ while read -r generator rows cols extra seed expected; do
     examples) cp "$here"/../../examples/scp4?.txt "$scratch" ;;
     *) echo "unknown generator $generator" >&2; exit 2 ;;
   esac
-  sum=$(run_and_digest "$covsolve" "$scratch" 600)
+  sum=$(run_and_digest "$covsolve" "$scratch" 600) || sum="(no result within 600 s)"
   if [ "${GOLDEN_RECORD:-0}" = 1 ]; then
     echo "$generator $rows $cols $extra $seed $sum"
   elif [ "$sum" != "$expected" ]; then

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -207,4 +208,44 @@ TEST(CalcolaUpperBound, CompletesTheNodesDecidedColumnsFromItsFreeColumns) {
   EXPECT_EQ(EndCapture(), "Solution non bouna sono in calcola upper bound");
   EXPECT_EQ(failed_again, 1);
   EXPECT_EQ(cover_cost, 0.0f);
+}
+
+// A row or a column that stands twice in its active list (the search never
+// makes one) is counted twice, as the plain definition over the matrix
+// counts it: the row's multiplier is subtracted twice, and the greedy takes
+// the first place of a repeated column.
+TEST(LagrangeLB, RepeatedActiveRowsAndColumnsCountAsOften) {
+  const struct {
+    const char* why;
+    const char* instance;
+    std::vector<int> active_cols;
+    std::vector<int> active_rows;
+    std::vector<float> multipliers;
+    float penalty_sum;
+    float lagrangian_value;
+    std::vector<int> cover;
+    float upper;
+  } cases[] = {
+      {"row 0 three times", "3 2\n1 1\n2 1 2\n1 1\n1 2\n", {0, 1}, {0, 0, 0}, {1, 0, 0}, 3.0f,
+       -1.0f, {0, 1}, 2.0f},
+      {"column 0 twice", "2 3\n5 5 7\n2 1 2\n2 1 3\n", {0, 1, 0}, {0, 1}, {0, 0}, 0.0f, 0.0f, {0},
+       5.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ReleaseGSAtExit release;
+    LoadForEvaluation(c.instance);
+    std::copy(c.active_cols.begin(), c.active_cols.end(), GS.ActiveCols);
+    GS.NumActiveCols = static_cast<int>(c.active_cols.size());
+    std::copy(c.active_rows.begin(), c.active_rows.end(), GS.ActiveRows);
+    GS.NumActiveRows = static_cast<int>(c.active_rows.size());
+    std::copy(c.multipliers.begin(), c.multipliers.end(), GS.Penalty);
+
+    const Evaluation e = Evaluate(kRunLowerBoundStart, kRunUpperBoundStart, c.penalty_sum);
+
+    EXPECT_EQ(e.result, 1);
+    EXPECT_EQ(LBTMP, c.lagrangian_value);
+    EXPECT_EQ(List(GS.SolCols, GS.NumSolCols), c.cover);
+    EXPECT_EQ(e.upper, c.upper);
+  }
 }

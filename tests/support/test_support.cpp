@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "problem/instance_reader.h"
@@ -12,13 +13,27 @@
 
 namespace {
 
-std::string TempFolder() {
-  static const std::string folder = [] {
+// The test program's own temporary folder, made on first use and removed,
+// with what the tests wrote into it, when the program ends.
+struct TemporaryFolder {
+  std::string path;
+  TemporaryFolder() {
     std::string pattern = ::testing::TempDir() + "covsolve_test_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-    return pattern;
-  }();
-  return folder;
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "cannot make a temporary folder";
+      return;
+    }
+    path = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+std::string TempFolder() {
+  static const TemporaryFolder folder;
+  return folder.path;
 }
 
 }  // namespace
