@@ -84,6 +84,23 @@ void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
   }
 }
 
+// getCol's rule over the father's free columns only. They are exactly its
+// undecided columns (ColFixed 0), in any order: the smallest reduced cost
+// below the ceiling wins, the lowest column among equals, 0 when none.
+int BranchingColumn(const TBrenchStruct* padre) {
+  int column = 0;
+  float smallest = kNoBranchCost;
+  for (int i = 0; i < padre->NumFreeCols; i++) {
+    const int j = padre->FreeCols[i];
+    const float value = padre->RedCost[j];
+    if (value < smallest || (value == smallest && j < column && value < kNoBranchCost)) {
+      column = j;
+      smallest = value;
+    }
+  }
+  return column;
+}
+
 // MakeSon for a list whose length is known.
 int ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
                int DelCol, unsigned int* length) {
@@ -100,7 +117,7 @@ void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** /*last*/
     TBrenchStruct* padre = nullptr;
     RootExtract(tree, &padre);
     length = length - 1;
-    const int DelCol = getCol(padre);
+    const int DelCol = BranchingColumn(padre);
     const int go_on = ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
     DeleteNode(&padre);
     if (go_on == 0) return;

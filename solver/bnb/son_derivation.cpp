@@ -72,22 +72,17 @@ bool SonRowCovers(const SonRowCover& cover, int col) {
 // Puts the marks back to rest; to be called while the son's rows exist.
 void ClearSonRowCover(const SonRowCover& cover) { MarkSonRowCover(cover, 0); }
 
-// IsCoveredRowf through the row's own columns: ColMark flags the columns of
-// the son's Combination whose value is 1.
-int IsCoveredRowMarked(const TIncidenceLists& lists, int row) {
+// IsCoveredRowf through the row's own columns: a decided column is one whose
+// ColFixed is 1, and those are exactly the columns of Combination, so the
+// row counts as covered when one of its columns is decided with value 1.
+// This reads the row's few columns instead of the whole Combination.
+int IsCoveredRowByItsColumns(const TIncidenceLists& lists, const TBrenchStruct* p, int row) {
   if (GS.RowNumOnes[row] == 0) return 1;
   for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
-    if (lists.ColMark[lists.RowColumn[k]] != 0) return 1;
+    const int col = lists.RowColumn[k];
+    if (p->ColFixed[col] == 1 && p->ColValue[col] == 1) return 1;
   }
   return 0;
-}
-
-void MarkColumnsFixedToOne(const TIncidenceLists& lists, const TBrenchStruct* p,
-                           unsigned char mark) {
-  for (int i = 0; i < p->NumCombination; i++) {
-    const int col = p->Combination[i];
-    if (p->ColValue[col] == 1) lists.ColMark[col] = mark;
-  }
 }
 
 // Frees a son that can no longer be completed into a cover and says so.
@@ -102,16 +97,14 @@ int RejectSon(TBrenchStruct* p, const char* message) {
 void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
   const TIncidenceLists& lists = IncidenceLists();
   p->NumRows = 0;
-  MarkColumnsFixedToOne(lists, p, 1);
   for (int i = 0; i < padre->NumRows; i++) {
     const int row = padre->Rows[i];
-    if (IsCoveredRowMarked(lists, row) == 1 && p->RowCovered[row] == 0) {
+    if (IsCoveredRowByItsColumns(lists, p, row) == 1 && p->RowCovered[row] == 0) {
       p->RowCovered[row] = 1;
       p->NumRowCovered = p->NumRowCovered + 1;
     }
     if (GS.Matrix[row][coldel] == 0) AddElement(p->Rows, &p->NumRows, row, GS.NumRow);
   }
-  MarkColumnsFixedToOne(lists, p, 0);
   GS.NumActiveRows = p->NumRows;
   std::memcpy(GS.ActiveRows, p->Rows, sizeof(int) * p->NumRows);
   if (p->NumRows == 0) Allowable = 1;
