@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bnb/float_text.h"
 #include "bnb/open_list.h"
 #include "bnb/son_derivation.h"
 #include "lagrange/subgradient.h"
@@ -29,10 +30,21 @@ void KeepBoundingResults(TBrenchStruct* son) {
   std::memcpy(son->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
 }
 
+// The three progress lines, "\nUpper bound=%f", "\nfiglio->PartialValue=%f"
+// and "\nLower bound=%f", written as one piece.
 void PrintProgress(const TBrenchStruct* son) {
-  std::printf("\nUpper bound=%f", static_cast<double>(ub));
-  std::printf("\nfiglio->PartialValue=%f", static_cast<double>(son->PartialValue));
-  std::printf("\nLower bound=%f", static_cast<double>(son->LowerBound));
+  char text[256];
+  char* end = text;
+  const auto put = [&end](const char* label, float value) {
+    const std::size_t length = std::strlen(label);
+    std::memcpy(end, label, length);
+    end += length;
+    end += FormatFixed6(value, end);
+  };
+  put("\nUpper bound=", ub);
+  put("\nfiglio->PartialValue=", son->PartialValue);
+  put("\nLower bound=", son->LowerBound);
+  std::fwrite(text, 1, static_cast<std::size_t>(end - text), stdout);
 }
 
 // The three pruning tests, in order. Each is written as "not at most" so

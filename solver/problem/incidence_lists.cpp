@@ -6,15 +6,20 @@
 #include "problem/memory.h"
 #include "problem/problem_record.h"
 
-namespace {
-
+namespace incidence_lists_state {
 TIncidenceLists lists = {};
-bool built = false;
-// What the lists were built from: a fill of GS with other arrays or sizes
-// needs new lists, even if DeleteGS was not called in between.
-int** built_matrix = nullptr;
+int** built_for = nullptr;
 int built_cols = -1;
 int built_rows = -1;
+}  // namespace incidence_lists_state
+
+namespace {
+
+using incidence_lists_state::built_cols;
+using incidence_lists_state::built_for;
+using incidence_lists_state::built_rows;
+using incidence_lists_state::lists;
+bool built = false;
 
 template <typename T>
 T* NewFilled(std::size_t count, T value, const char* what) {
@@ -69,14 +74,14 @@ void Build() {
 
 }  // namespace
 
-TIncidenceLists& IncidenceLists() {
-  if (built && (built_matrix != GS.Matrix || built_cols != GS.NumCol || built_rows != GS.NumRow)) {
+TIncidenceLists& BuildIncidenceLists() {
+  if (built && (built_for != GS.Matrix || built_cols != GS.NumCol || built_rows != GS.NumRow)) {
     ReleaseIncidenceLists();
   }
   if (!built) {
     Build();
     built = true;
-    built_matrix = GS.Matrix;
+    built_for = GS.Matrix;
     built_cols = GS.NumCol;
     built_rows = GS.NumRow;
   }
@@ -84,6 +89,7 @@ TIncidenceLists& IncidenceLists() {
 }
 
 void ReleaseIncidenceLists() {
+  built_for = nullptr;
   if (!built) return;
   std::free(lists.RowStart);
   std::free(lists.RowColumn);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "problem/problem_record.h"
+
 // The incidence of the instance in GS as two sets of flat lists, for the
 // bounding and the son derivation, which otherwise would scan the dense
 // Matrix: for each row its distinct columns ascending, for each column its
@@ -45,9 +47,26 @@ struct TIncidenceLists {
   int NumLive;
 };
 
+// Builds the lists for the instance now in GS, releasing older ones.
+TIncidenceLists& BuildIncidenceLists();
+
+namespace incidence_lists_state {
+extern TIncidenceLists lists;
+// What the lists were built from (GS.Matrix and the sizes), or null.
+extern int** built_for;
+extern int built_cols;
+extern int built_rows;
+}  // namespace incidence_lists_state
+
 // The lists of the instance now in GS, built on first use after each fill
-// of GS and kept until DeleteGS.
-TIncidenceLists& IncidenceLists();
+// of GS and kept until DeleteGS. The bounding asks for them several times
+// per evaluation, so the check that they are current is inline.
+inline TIncidenceLists& IncidenceLists() {
+  using namespace incidence_lists_state;
+  const bool current = built_for != nullptr && built_for == GS.Matrix &&
+                       built_cols == GS.NumCol && built_rows == GS.NumRow;
+  return current ? lists : BuildIncidenceLists();
+}
 
 // Frees the lists; DeleteGS calls it.
 void ReleaseIncidenceLists();
