@@ -105,7 +105,7 @@ int BranchingColumn(const TBrenchStruct* padre) {
   for (int i = 0; i < padre->NumFreeCols; i++) {
     const int j = padre->FreeCols[i];
     const float value = padre->RedCost[j];
-    if (value < smallest || (value == smallest && j < column && value < kNoBranchCost)) {
+    if (value < smallest || (value == smallest && j < column)) {
       column = j;
       smallest = value;
     }
@@ -114,11 +114,10 @@ int BranchingColumn(const TBrenchStruct* padre) {
 }
 
 // MakeSon for a list whose length is known.
-int ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
-               int DelCol, unsigned int* length) {
+void ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
+                int DelCol, unsigned int* length) {
   HandleSon(tree, padre, best, MaxLung, DelCol, 1, length);
   HandleSon(tree, padre, best, MaxLung, DelCol, 0, length);
-  return 1;
 }
 
 }  // namespace
@@ -129,17 +128,16 @@ void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** /*last*/
     TBrenchStruct* padre = nullptr;
     RootExtract(tree, &padre);
     length = length - 1;
-    const int DelCol = BranchingColumn(padre);
-    const int go_on = ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
+    ExpandNode(tree, padre, best, MaxLung, BranchingColumn(padre), &length);
     DeleteNode(&padre);
-    if (go_on == 0) return;
   }
 }
 
 int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
             TBrenchStruct** /*last*/, int* MaxLung, int DelCol) {
   unsigned int length = Lunghezza_lista(*tree);
-  return ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
+  ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
+  return 1;
 }
 
 int getCol(TBrenchStruct* padre) {

@@ -138,13 +138,10 @@ void ReleaseNodes(TBrenchStruct* root, TBrenchStruct* best) {
 // no key read.
 void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
                  int* failure) {
-  if (Leggi(path) == 0) {
+  const bool read = Leggi(path) == 1;
+  if (!read || !CostsWithinExactRange(path)) {
+    if (read) DeleteGS();
     std::printf("\n%s: skipped, nothing solved for this file\n", path);
-    return;
-  }
-  if (!CostsWithinExactRange(path)) {
-    std::printf("\n%s: skipped, nothing solved for this file\n", path);
-    DeleteGS();
     return;
   }
   const bool coverable = EveryRowCoverable(path);

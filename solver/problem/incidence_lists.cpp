@@ -63,7 +63,6 @@ void Build() {
   lists.RowWeight = NewFilled<float>(row_count + 1, 0.0f, "the row weights");
   lists.LivePosition = NewFilled<int>(col_count, 0, "the subproblem's unfixed columns");
   lists.NumLive = 0;
-  lists.NumNonZeros = nonzeros;
   lists.SubCols = NewFilled<int>(col_count, 0, "the subproblem's columns");
   lists.SubRows = NewFilled<int>(row_count, 0, "the subproblem's rows");
   lists.SubStart = NewFilled<std::size_t>(col_count + 1, 0, "the subproblem's lists");

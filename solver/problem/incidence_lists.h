@@ -25,7 +25,6 @@ struct TIncidenceLists {
   // Per row plus one: the multipliers of the subproblem's rows as the last
   // evaluation read them; entry NumRow is always +0.0f.
   float* RowWeight;
-  std::size_t NumNonZeros;
 
   // The subproblem that the bounding saw last, kept for the evaluations
   // that follow on the same one: ActiveCols and ActiveRows as they stood,

@@ -14,23 +14,6 @@
 
 namespace {
 
-// The cost of the columns decided to 1 in `node` when they cover every
-// row of GS, -1 when they do not.
-float CoverCost(const TBrenchStruct* node) {
-  std::vector<bool> covered(GS.NumRow, false);
-  float cost = 0.0f;
-  for (int i = 0; i < node->NumCombination; i++) {
-    const int col = node->Combination[i];
-    if (node->ColValue[col] != 1) continue;
-    cost += GS.Cost[col];
-    for (int j = 0; j < GS.ColNumOnes[col]; j++) covered[GS.ColRows[col][j]] = true;
-  }
-  for (int r = 0; r < GS.NumRow; r++) {
-    if (!covered[r]) return -1.0f;
-  }
-  return cost;
-}
-
 struct KnownInstance {
   const char* file;
   float optimum;  // proven optimal cover cost

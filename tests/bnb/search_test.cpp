@@ -84,20 +84,6 @@ void FreeList(TBrenchStruct** tree) {
   }
 }
 
-// The cost of the columns decided to 1 in `node` when they cover every
-// row of GS, -1 when they do not.
-float CoverCost(const TBrenchStruct* node) {
-  std::vector<bool> covered(GS.NumRow, false);
-  float cost = 0.0f;
-  for (int i = 0; i < node->NumCombination; i++) {
-    const int col = node->Combination[i];
-    if (node->ColValue[col] != 1) continue;
-    cost += GS.Cost[col];
-    for (int r = 0; r < GS.NumRow; r++) covered[r] = covered[r] || GS.Matrix[r][col] == 1;
-  }
-  return std::all_of(covered.begin(), covered.end(), [](bool b) { return b; }) ? cost : -1.0f;
-}
-
 // The cheapest cover of the instance in GS (at most 16 rows): the least
 // cost of reaching each set of covered rows, one column at a time.
 float CheapestCover() {

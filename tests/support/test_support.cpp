@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "bnb/search_node.h"
 #include "problem/instance_reader.h"
 #include "problem/problem_record.h"
 
@@ -79,4 +81,19 @@ std::string EndCapture() {
 ReleaseGSAtExit::~ReleaseGSAtExit() {
   DeleteGS();
   GS = TGlobalS{};
+}
+
+float CoverCost(const TBrenchStruct* node) {
+  std::vector<bool> covered(GS.NumRow, false);
+  float cost = 0.0f;
+  for (int i = 0; i < node->NumCombination; i++) {
+    const int col = node->Combination[i];
+    if (node->ColValue[col] != 1) continue;
+    cost += GS.Cost[col];
+    for (int j = 0; j < GS.ColNumOnes[col]; j++) covered[GS.ColRows[col][j]] = true;
+  }
+  for (int r = 0; r < GS.NumRow; r++) {
+    if (!covered[r]) return -1.0f;
+  }
+  return cost;
 }

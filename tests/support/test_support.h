@@ -2,6 +2,8 @@
 
 #include <string>
 
+struct TBrenchStruct;
+
 // Writes `content` to a fresh file in this test program's temporary folder
 // and returns its path.
 std::string WriteTempFile(const std::string& content);
@@ -22,6 +24,10 @@ std::string OrlibPath(const std::string& file_name);
 // Starts capturing standard output / returns what was printed since.
 void BeginCapture();
 std::string EndCapture();
+
+// The cost of the columns decided to 1 in `node` when they cover every row
+// of GS, -1 when they do not.
+float CoverCost(const TBrenchStruct* node);
 
 // Releases GS when it goes out of scope, so a failing assertion leaks
 // nothing.
