@@ -5,6 +5,8 @@
 
 namespace {
 
+unsigned long columns_fixed = 0;
+
 void FixToZero(float Zlb, float Zub) {
   for (int i = 0; i < GS.NumPosCols; i++) {
     const int col = GS.PosCols[i];
@@ -13,6 +15,7 @@ void FixToZero(float Zlb, float Zub) {
     if (GS.IsFixed[col] != 0) continue;
     GS.IsFixed[col] = 1;
     GS.FixedTo[col] = 0;
+    columns_fixed++;
   }
 }
 
@@ -37,12 +40,15 @@ void FixToOne(float Zlb, float Zub) {
     if (GS.IsFixed[col] != 0) continue;
     GS.IsFixed[col] = 1;
     GS.FixedTo[col] = 1;
+    columns_fixed++;
     Fix = Fix + GS.Cost[col];
     RemoveRowsCoveredBy(col);
   }
 }
 
 }  // namespace
+
+unsigned long ColumnsFixedSoFar() { return columns_fixed; }
 
 void SensAnal(float Zlb, float Zub) {
   FixToZero(Zlb, Zub);

@@ -8,3 +8,7 @@
 // Fixed columns are skipped by the later evaluations of the same run; the
 // next run clears the fixing. A NaN on either side of a test fixes nothing.
 void SensAnal(float Zlb, float Zub);
+
+// How many columns SensAnal has fixed since the program started: a caller
+// that keeps a list of unfixed columns re-reads IsFixed only when this moved.
+unsigned long ColumnsFixedSoFar();

@@ -1,10 +1,12 @@
 #include "lagrange/lagrange_bound.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "lagrange/bounding_run.h"
 #include "lagrange/cost_fixing.h"
 #include "problem/incidence_lists.h"
 #include "problem/index_list.h"
@@ -51,9 +53,11 @@ bool RepeatedActiveRow(const TIncidenceLists& lists) {
 }
 
 // Gathers, for each position of ActiveCols, the active rows of its column
-// by walking ActiveRows in order, so each list comes out in that order. When
-// a column or a row stands twice in its list (never so in a search) the
-// lists are not kept: the evaluation then falls back to the matrix.
+// by walking ActiveRows in order, so each list comes out in that order. One
+// walk fills the heads and counts the lists; only when some list is longer
+// than its head does a second walk fill the full lists. When a column or a
+// row stands twice in its list (never so in a search) the lists are not
+// kept: the evaluation then falls back to the matrix.
 void GatherSubproblem(TIncidenceLists& lists) {
   const int num_cols = GS.NumActiveCols;
   if (RepeatedActiveRow(lists)) {
@@ -66,33 +70,36 @@ void GatherSubproblem(TIncidenceLists& lists) {
     if (lists.ColPosition[col] >= 0) repeated_column = true;
     lists.ColPosition[col] = i;
   }
-  std::size_t* start = lists.SubStart;
-  for (int i = 0; i <= num_cols; i++) start[i] = 0;
+  const std::size_t head_size = static_cast<std::size_t>(num_cols) * kSubHead;
+  std::size_t* start = lists.SubStart;  // the length of list i goes to start[i + 1]
+  std::fill(start, start + num_cols + 1, std::size_t{0});
+  std::fill(lists.SubHead, lists.SubHead + head_size, GS.NumRow);
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const int row = GS.ActiveRows[j];
     for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
       const int position = lists.ColPosition[lists.RowColumn[k]];
-      if (position >= 0) start[position + 1]++;
+      if (position < 0) continue;
+      const std::size_t length = start[position + 1]++;
+      if (length < kSubHead) {
+        lists.SubHead[static_cast<std::size_t>(position) * kSubHead + length] = row;
+      }
     }
   }
-  for (int i = 0; i < num_cols; i++) start[i + 1] += start[i];
-  // Fill from the front of each list, moving its start up as we go, then
-  // move the starts back down by one list.
-  for (int j = 0; j < GS.NumActiveRows; j++) {
-    const int row = GS.ActiveRows[j];
-    for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
-      const int position = lists.ColPosition[lists.RowColumn[k]];
-      if (position >= 0) lists.SubRow[start[position]++] = row;
+  std::size_t width = 0;
+  for (int i = 0; i < num_cols; i++) width = std::max(width, start[i + 1]);
+  if (width > kSubHead) {
+    for (int i = 0; i < num_cols; i++) start[i + 1] += start[i];
+    // Fill from the front of each list, moving its start up as we go, then
+    // move the starts back down by one list.
+    for (int j = 0; j < GS.NumActiveRows; j++) {
+      const int row = GS.ActiveRows[j];
+      for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
+        const int position = lists.ColPosition[lists.RowColumn[k]];
+        if (position >= 0) lists.SubRow[start[position]++] = row;
+      }
     }
-  }
-  for (int i = num_cols; i > 0; i--) start[i] = start[i - 1];
-  start[0] = 0;
-  for (int i = 0; i < num_cols; i++) {
-    int* head = lists.SubHead + static_cast<std::size_t>(i) * kSubHead;
-    for (int k = 0; k < kSubHead; k++) {
-      const std::size_t entry = start[i] + static_cast<std::size_t>(k);
-      head[k] = entry < start[i + 1] ? lists.SubRow[entry] : GS.NumRow;
-    }
+    for (int i = num_cols; i > 0; i--) start[i] = start[i - 1];
+    start[0] = 0;
   }
   for (int i = 0; i < num_cols; i++) lists.ColPosition[GS.ActiveCols[i]] = -1;
 
@@ -100,25 +107,29 @@ void GatherSubproblem(TIncidenceLists& lists) {
   std::memcpy(lists.SubRows, GS.ActiveRows, sizeof(int) * GS.NumActiveRows);
   lists.NumSubCols = num_cols;
   lists.NumSubRows = GS.NumActiveRows;
+  lists.SubWidth = static_cast<int>(width);
   lists.SubValid = !repeated_column;
 }
 
 // The two lists being filled, in registers while the walk runs. The lists
 // start empty and each column goes to exactly one of them, so neither can
-// outgrow the NumActiveCols entries it has room for.
+// outgrow the NumActiveCols entries it has room for. Beside LagrCols goes
+// each column's ActiveCols position, for the subgradient.
 struct Split {
   int* positive = GS.PosCols;
   int* non_positive = GS.LagrCols;
+  int* non_positive_position = nullptr;
   int num_positive = 0;
   int num_non_positive = 0;
   float lagrangian_sum = 0.0f;
 
   // A NaN reduced cost goes to PosCols.
-  void Add(int col, float value) {
+  void Add(int col, float value, int position) {
     if (!(value <= 0.0f)) {
       positive[num_positive++] = col;
     } else {
       lagrangian_sum = lagrangian_sum + value;
+      non_positive_position[num_non_positive] = position;
       non_positive[num_non_positive++] = col;
     }
   }
@@ -140,9 +151,6 @@ float ReducedCostFromMatrix(int col) {
   return reduced;
 }
 
-bool in_run = false;        // between BeginBoundingRun and EndBoundingRun
-bool run_lists_ready = false;  // the lists hold this run's subproblem
-
 // Positions of ActiveCols whose column is unfixed, ascending, gathered
 // without a branch per column: after a few evaluations the fixing has taken
 // out columns all over ActiveCols, and such a branch would be mispredicted
@@ -159,51 +167,61 @@ void GatherLivePositions(TIncidenceLists& lists) {
   lists.NumLive = num_live;
 }
 
-// Fills RedCost, PosCols and LagrCols for the active unfixed columns and
-// returns the sum of the reduced costs <= 0, in ActiveCols order.
-float SplitColumnsByReducedCost() {
-  TIncidenceLists& lists = IncidenceLists();
-  const bool same_run_subproblem =
-      in_run && run_lists_ready && lists.NumSubRows == GS.NumActiveRows;
-  if (!same_run_subproblem) {
-    if (!SameSubproblem(lists)) GatherSubproblem(lists);
-    GatherLivePositions(lists);
-    run_lists_ready = in_run && lists.SubValid;
-  }
-  // Local copies: the compiler cannot know that the stores below leave the
-  // fields of GS alone, and would reload them for every column.
+// Takes the columns that the fixing has just fixed out of the live positions.
+void DropFixedLivePositions(TIncidenceLists& lists) {
   const int* active_cols = GS.ActiveCols;
   const int* is_fixed = GS.IsFixed;
-  const float* cost = GS.Cost;
-  const float* multiplier = GS.Penalty;
-  const std::size_t* start = lists.SubStart;
-  const int* sub_row = lists.SubRow;
-  float* reduced = GS.RedCost;
   int* live = lists.LivePosition;
-  const int num_live = lists.NumLive;
-  Split split;
-  if (!lists.SubValid) {
-    for (int t = 0; t < num_live; t++) {
-      const int col = active_cols[live[t]];
-      reduced[col] = ReducedCostFromMatrix(col);
-      split.Add(col, reduced[col]);
-    }
-    return split.Finish();
-  }
-  // Each column subtracts its first kSubHead rows' multipliers, padded with
-  // the +0.0f of RowWeight[NumRow] (x - (+0.0f) is x for every float x), so
-  // that the loop's length does not depend on the column, then any further
-  // rows in turn.
-  float* weight = lists.RowWeight;
-  for (int j = 0; j < GS.NumActiveRows; j++) weight[GS.ActiveRows[j]] = multiplier[GS.ActiveRows[j]];
-  const int* sub_head = lists.SubHead;
-  // A column fixed since the last look leaves the live positions for good.
   int kept = 0;
+  for (int t = 0; t < lists.NumLive; t++) {
+    live[kept] = live[t];
+    kept += is_fixed[active_cols[live[t]]] == 0;
+  }
+  lists.NumLive = kept;
+}
+
+// The reduced costs of the live columns when every list is its head: each
+// column subtracts K multipliers, those of its rows in ActiveRows order and
+// then the +0.0f of RowWeight[NumRow] for the unused places (x - (+0.0f) is
+// x for every float x), so that the loop's length does not depend on the
+// column.
+template <int K>
+void SplitByHeads(const TIncidenceLists& lists, Split* split) {
+  const int* active_cols = GS.ActiveCols;
+  const float* cost = GS.Cost;
+  const float* weight = lists.RowWeight;
+  const int* sub_head = lists.SubHead;
+  const int* live = lists.LivePosition;
+  float* reduced = GS.RedCost;
+  const int num_live = lists.NumLive;
+  Split local = *split;  // in registers: the stores below cannot touch it
   for (int t = 0; t < num_live; t++) {
     const int i = live[t];
     const int col = active_cols[i];
-    if (is_fixed[col] != 0) continue;
-    live[kept++] = i;
+    const int* head = sub_head + static_cast<std::size_t>(i) * kSubHead;
+    float value = cost[col];
+    for (int k = 0; k < K; k++) value = value - weight[head[k]];
+    reduced[col] = value;
+    local.Add(col, value, i);
+  }
+  *split = local;
+}
+
+// The same for lists longer than their heads: the head's kSubHead rows,
+// then the rest of the list in turn.
+void SplitByFullLists(const TIncidenceLists& lists, Split* split) {
+  const int* active_cols = GS.ActiveCols;
+  const float* cost = GS.Cost;
+  const float* weight = lists.RowWeight;
+  const int* sub_head = lists.SubHead;
+  const std::size_t* start = lists.SubStart;
+  const int* sub_row = lists.SubRow;
+  const int* live = lists.LivePosition;
+  float* reduced = GS.RedCost;
+  const int num_live = lists.NumLive;
+  for (int t = 0; t < num_live; t++) {
+    const int i = live[t];
+    const int col = active_cols[i];
     const int* head = sub_head + static_cast<std::size_t>(i) * kSubHead;
     float value = cost[col];
     for (int k = 0; k < kSubHead; k++) value = value - weight[head[k]];
@@ -211,12 +229,52 @@ float SplitColumnsByReducedCost() {
       value = value - weight[sub_row[k]];
     }
     reduced[col] = value;
-    split.Add(col, value);
+    split->Add(col, value, i);
   }
-  lists.NumLive = kept;
-  return split.Finish();
 }
 
+// Fills RedCost, PosCols and LagrCols for the active unfixed columns and
+// returns the sum of the reduced costs <= 0, in ActiveCols order.
+float SplitColumnsByReducedCost() {
+  TIncidenceLists& lists = IncidenceLists();
+  TBoundingRun& run = BoundingRun;
+  run.lagr_positions = false;
+  run.norm_ready = false;
+  const bool same_run_subproblem =
+      run.in_run && run.lists_ready && lists.NumSubRows == GS.NumActiveRows;
+  if (!same_run_subproblem) {
+    if (!SameSubproblem(lists)) GatherSubproblem(lists);
+    GatherLivePositions(lists);
+    run.lists_ready = run.in_run && lists.SubValid;
+    run.weights_current = false;
+  }
+  Split split;
+  split.non_positive_position = lists.LagrPosition;
+  if (!lists.SubValid) {
+    const int* live = lists.LivePosition;
+    for (int t = 0; t < lists.NumLive; t++) {
+      const int col = GS.ActiveCols[live[t]];
+      GS.RedCost[col] = ReducedCostFromMatrix(col);
+      split.Add(col, GS.RedCost[col], live[t]);
+    }
+    return split.Finish();
+  }
+  if (!run.weights_current) {
+    for (int j = 0; j < GS.NumActiveRows; j++) {
+      lists.RowWeight[GS.ActiveRows[j]] = GS.Penalty[GS.ActiveRows[j]];
+    }
+  }
+  switch (lists.SubWidth) {
+    case 0:
+    case 1: SplitByHeads<1>(lists, &split); break;
+    case 2: SplitByHeads<2>(lists, &split); break;
+    case 3: SplitByHeads<3>(lists, &split); break;
+    case 4: SplitByHeads<4>(lists, &split); break;
+    default: SplitByFullLists(lists, &split); break;
+  }
+  run.lagr_positions = run.lists_ready && lists.SubWidth <= kSubHead;
+  return split.Finish();
+}
 // Adds 1 (or `delta`) to RowCount of every row that `col` covers.
 void CountRowsOf(const TIncidenceLists& lists, int col, int delta) {
   for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
@@ -253,7 +311,7 @@ bool CompleteCoverGreedily() {
   bool repeated_column = false;
   for (int i = 0; i < GS.NumPosCols; i++) {
     const int col = GS.PosCols[i];
-    repeated_column = repeated_column || lists.ColPosition[col] >= 0;
+    repeated_column |= lists.ColPosition[col] >= 0;
     lists.ColPosition[col] = i;
   }
   if (repeated_column) {
@@ -291,6 +349,19 @@ bool CompleteCoverGreedily() {
   return covered;
 }
 
+// Adds 1 to RowCount of each row in the lists of the LagrCols columns,
+// found by their positions; the unused head places add to RowCount[NumRow].
+template <int K>
+void CountLagrangianRows(const TIncidenceLists& lists) {
+  const int* sub_head = lists.SubHead;
+  const int* position = lists.LagrPosition;
+  int* count = lists.RowCount;
+  for (int n = 0; n < GS.NumLagrCols; n++) {
+    const int* head = sub_head + static_cast<std::size_t>(position[n]) * kSubHead;
+    for (int k = 0; k < K; k++) count[head[k]]++;
+  }
+}
+
 // Sum of the costs of SolCols, in list order.
 float CostOfSolCols() {
   float cost = 0.0f;
@@ -300,14 +371,38 @@ float CostOfSolCols() {
 
 }  // namespace
 
+TBoundingRun BoundingRun = {};
+
 void BeginBoundingRun() {
-  in_run = true;
-  run_lists_ready = false;
+  BoundingRun = {};
+  BoundingRun.in_run = true;
 }
 
-void EndBoundingRun() {
-  in_run = false;
-  run_lists_ready = false;
+void EndBoundingRun() { BoundingRun = {}; }
+
+bool SubgradientFromRunLists() {
+  if (!BoundingRun.lagr_positions) return false;
+  const TIncidenceLists& lists = IncidenceLists();
+  switch (lists.SubWidth) {
+    case 0:
+    case 1: CountLagrangianRows<1>(lists); break;
+    case 2: CountLagrangianRows<2>(lists); break;
+    case 3: CountLagrangianRows<3>(lists); break;
+    default: CountLagrangianRows<4>(lists); break;
+  }
+  int* count = lists.RowCount;
+  float norm = 0.0f;
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const int row = GS.ActiveRows[j];
+    const float component = 1.0f - static_cast<float>(count[row]);
+    GS.SubGrad[row] = component;
+    norm = norm + component * component;
+  }
+  for (int j = 0; j < lists.NumSubRows; j++) count[lists.SubRows[j]] = 0;
+  count[GS.NumRow] = 0;
+  BoundingRun.norm = norm;
+  BoundingRun.norm_ready = true;
+  return true;
 }
 
 int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalties,
@@ -334,7 +429,12 @@ int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalt
   }
   const float cover_cost = CostOfSolCols() + Fix;
   if (cover_cost < *UpperBoundValue) *UpperBoundValue = cover_cost;
+  const unsigned long fixed_before = ColumnsFixedSoFar();
   SensAnal(*LowerBoundValue, *UpperBoundValue);
+  // Within a run the later evaluations walk only the columns left unfixed.
+  if (BoundingRun.lists_ready && ColumnsFixedSoFar() != fixed_before) {
+    DropFixedLivePositions(IncidenceLists());
+  }
   return 1;
 }
 

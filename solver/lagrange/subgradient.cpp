@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lagrange/bounding_run.h"
 #include "lagrange/lagrange_bound.h"
 #include "problem/incidence_lists.h"
 #include "problem/problem_record.h"
@@ -50,6 +51,7 @@ void CountStall(Run* run) {
 
 // Sum of the squared subgradient components of ActiveRows, in list order.
 float SquaredNorm() {
+  if (BoundingRun.norm_ready) return BoundingRun.norm;  // UpdateSub's, the same sum
   float norm = 0.0f;
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const float component = GS.SubGrad[GS.ActiveRows[j]];
@@ -167,6 +169,7 @@ float NodeSubGradientLoop(int /*k*/, TBrenchStruct* /*p*/, TBrenchStruct* padre,
 // reads the counts of the active rows: the same integers as a scan of each
 // active row against every LagrCols column.
 void UpdateSub() {
+  if (SubgradientFromRunLists()) return;
   const TIncidenceLists& lists = IncidenceLists();
   for (int i = 0; i < GS.NumLagrCols; i++) {
     const int col = GS.LagrCols[i];
@@ -186,11 +189,12 @@ void UpdateSub() {
   }
 }
 
-// Written without a branch per row, whose outcome follows the signs of the
-// subgradient and is mispredicted as often as not. A multiplier not kept
-// adds +0.0f to the sum, which leaves it as it is: a sum of positive values
-// starting from +0.0f is never -0.0f.
-void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
+namespace {
+
+// The multiplier update over ActiveRows; with `weights`, each new multiplier
+// is also written there.
+template <bool kWeights>
+float MoveMultipliers(float Theta, float* weights) {
   const int* active_rows = GS.ActiveRows;
   float* penalty = GS.Penalty;
   const float* subgradient = GS.SubGrad;
@@ -202,7 +206,24 @@ void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
     // zero component gives: such a multiplier is reset to 0.
     const float kept = moved > 0.0f ? moved : 0.0f;
     penalty[row] = kept;
+    if (kWeights) weights[row] = kept;
     sum = sum + kept;
   }
-  *SommaPenalties = sum;
+  return sum;
+}
+
+}  // namespace
+
+// Written without a branch per row, whose outcome follows the signs of the
+// subgradient and is mispredicted as often as not. A multiplier not kept
+// adds +0.0f to the sum, which leaves it as it is: a sum of positive values
+// starting from +0.0f is never -0.0f. Within a run whose lists hold exactly
+// ActiveRows, the new multipliers also go to the lists' weights, which the
+// next evaluation then need not copy.
+void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
+  BoundingRun.norm_ready = false;
+  const bool weights = BoundingRun.lists_ready && IncidenceLists().NumSubRows == GS.NumActiveRows;
+  *SommaPenalties = weights ? MoveMultipliers<true>(Theta, IncidenceLists().RowWeight)
+                            : MoveMultipliers<false>(Theta, nullptr);
+  BoundingRun.weights_current = weights;
 }

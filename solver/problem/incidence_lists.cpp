@@ -58,16 +58,18 @@ void Build() {
 
   lists.ColMark = NewFilled<unsigned char>(col_count, 0, "the column marks");
   lists.RowMark = NewFilled<unsigned char>(row_count, 0, "the row marks");
-  lists.RowCount = NewFilled<int>(row_count, 0, "the row counts");
+  lists.RowCount = NewFilled<int>(row_count + 1, 0, "the row counts");
   lists.ColPosition = NewFilled<int>(col_count, -1, "the column positions");
   lists.RowWeight = NewFilled<float>(row_count + 1, 0.0f, "the row weights");
   lists.LivePosition = NewFilled<int>(col_count, 0, "the subproblem's unfixed columns");
   lists.NumLive = 0;
+  lists.LagrPosition = NewFilled<int>(col_count, 0, "the Lagrangian columns' positions");
   lists.SubCols = NewFilled<int>(col_count, 0, "the subproblem's columns");
   lists.SubRows = NewFilled<int>(row_count, 0, "the subproblem's rows");
   lists.SubStart = NewFilled<std::size_t>(col_count + 1, 0, "the subproblem's lists");
   lists.SubRow = static_cast<int*>(CheckedMalloc(nonzeros, sizeof(int), "the subproblem's lists"));
   lists.SubHead = NewFilled<int>(col_count * kSubHead, rows, "the subproblem's lists");
+  lists.SubWidth = 0;
   lists.SubValid = false;
 }
 
@@ -100,6 +102,7 @@ void ReleaseIncidenceLists() {
   std::free(lists.ColPosition);
   std::free(lists.RowWeight);
   std::free(lists.LivePosition);
+  std::free(lists.LagrPosition);
   std::free(lists.SubCols);
   std::free(lists.SubRows);
   std::free(lists.SubStart);

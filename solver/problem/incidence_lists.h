@@ -20,7 +20,7 @@ struct TIncidenceLists {
   int* ColRow;
   unsigned char* ColMark;  // scratch per column, at rest 0
   unsigned char* RowMark;  // scratch per row, at rest 0
-  int* RowCount;           // scratch per row, at rest 0
+  int* RowCount;           // scratch per row plus one (entry NumRow), at rest 0
   int* ColPosition;        // scratch per column, at rest -1
   // Per row plus one: the multipliers of the subproblem's rows as the last
   // evaluation read them; entry NumRow is always +0.0f.
@@ -31,7 +31,9 @@ struct TIncidenceLists {
   // and for each position i of those ActiveCols the active rows that the
   // column covers, in ActiveRows order:
   // SubRow[SubStart[i] .. SubStart[i + 1]). The first kSubHead of them are
-  // also in SubHead[i * kSubHead ...], padded with NumRow.
+  // also in SubHead[i * kSubHead ...], padded with NumRow. SubWidth is the
+  // longest of those lists; SubStart and SubRow are filled only when it
+  // exceeds kSubHead, since otherwise the heads hold everything.
   int* SubCols;
   int NumSubCols;
   int* SubRows;
@@ -39,11 +41,14 @@ struct TIncidenceLists {
   std::size_t* SubStart;
   int* SubRow;
   int* SubHead;
+  int SubWidth;
   bool SubValid;
   // Positions of those ActiveCols whose column was unfixed when last seen,
   // ascending: the columns that an evaluation has to look at.
   int* LivePosition;
   int NumLive;
+  // Per column: the ActiveCols positions of LagrCols, entry for entry.
+  int* LagrPosition;
 };
 
 // Builds the lists for the instance now in GS, releasing older ones.

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the evaluations of one bounding run (see BeginBoundingRun) share with
+// the subgradient steps between them. Within a run ActiveCols stays as it
+// is, ActiveRows only loses rows and IsFixed only goes from 0 to 1, and only
+// the run's own steps move Penalty; these flags record which of the
+// evaluation's working arrays that leaves valid. Every flag is false
+// outside a run.
+struct TBoundingRun {
+  bool in_run;
+  // The incidence lists hold the run's subproblem as the last gathering
+  // found it, with at most kSubHead active rows per column (`width` of
+  // them at most), so every list is its head.
+  bool lists_ready;
+  int width;
+  // LagrPosition holds, entry for entry, the ActiveCols positions of
+  // LagrCols as the last evaluation split them.
+  bool lagr_positions;
+  // RowWeight holds Penalty for every row of the lists.
+  bool weights_current;
+  // UpdateSub's squared norm of SubGrad over ActiveRows, in list order.
+  bool norm_ready;
+  float norm;
+};
+
+extern TBoundingRun BoundingRun;
+
+// UpdateSub through the run's lists: counts the rows of LagrCols, sets
+// SubGrad over ActiveRows and keeps its squared norm. False, with nothing
+// done, where the lists cannot serve.
+bool SubgradientFromRunLists();
