@@ -18,51 +18,84 @@ void Decide(TBrenchStruct* p, int col, int value) {
 }
 
 // Answers "does this column cover one of the son's rows?" for the column
-// derivation, from marks set once per son: either on the columns of the
-// son's rows (when those rows are short next to the father's free columns,
-// so the answer is one lookup without a branch to mispredict), or on the
-// son's rows themselves, each column then walking its rows to the first
-// marked one. Both give exactly the dense test's answer.
+// derivation, from marks set once per son. Below the root every free column
+// of a father covers one of its rows (generateCols keeps no other), so:
+//  - a son with branch value 0 has its father's rows, and each free column
+//    covers one of them;
+//  - a son with branch value 1 has lost only rows of its branching column,
+//    so only a column that covers one of those can have lost all its rows:
+//    such columns are marked and walk their rows to the first of the son's.
+// At the root any column may cover no row, so every column is asked, from
+// marks either on the columns of the son's rows (when those rows are short
+// next to the father's free columns, so the answer is one lookup) or on the
+// son's rows themselves. Each way gives exactly the dense test's answer.
+enum class CoverTest { kEveryColumn, kMarkedColumnsWalk, kColumnMark, kRowWalk };
+
 struct SonRowCover {
   const TIncidenceLists* lists;
   const TBrenchStruct* son;
-  bool by_column;
+  int coldel;
+  CoverTest test;
 };
 
 // Marking the columns pays while the son's rows hold at most this many
 // non-zeros per free column of the father.
 constexpr std::size_t kColumnMarkingRatio = 4;
 
+void MarkColumnsOfRow(const TIncidenceLists& lists, int row, unsigned char mark) {
+  for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
+    lists.ColMark[lists.RowColumn[k]] = mark;
+  }
+}
+
 void MarkSonRowCover(const SonRowCover& cover, unsigned char mark) {
   const TIncidenceLists& lists = *cover.lists;
+  if (cover.test == CoverTest::kEveryColumn) return;
+  if (cover.test == CoverTest::kMarkedColumnsWalk) {
+    const int coldel = cover.coldel;
+    for (std::size_t k = lists.ColStart[coldel]; k < lists.ColStart[coldel + 1]; k++) {
+      MarkColumnsOfRow(lists, lists.ColRow[k], mark);
+    }
+  }
   for (int i = 0; i < cover.son->NumRows; i++) {
     const int row = cover.son->Rows[i];
-    if (!cover.by_column) {
+    if (cover.test == CoverTest::kColumnMark) {
+      MarkColumnsOfRow(lists, row, mark);
+    } else {
       lists.RowMark[row] = mark;
-      continue;
-    }
-    for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
-      lists.ColMark[lists.RowColumn[k]] = mark;
     }
   }
 }
 
 SonRowCover StartSonRowCover(const TIncidenceLists& lists, const TBrenchStruct* son,
-                             int free_cols) {
-  std::size_t row_work = 0;
-  for (int i = 0; i < son->NumRows; i++) {
-    const int row = son->Rows[i];
-    row_work += lists.RowStart[row + 1] - lists.RowStart[row];
+                             const TBrenchStruct* padre, int coldel, int fixedvalue) {
+  SonRowCover cover{&lists, son, coldel, CoverTest::kEveryColumn};
+  if (padre->Level > 1) {
+    if (fixedvalue != 0) cover.test = CoverTest::kMarkedColumnsWalk;
+  } else {
+    std::size_t row_work = 0;
+    for (int i = 0; i < son->NumRows; i++) {
+      const int row = son->Rows[i];
+      row_work += lists.RowStart[row + 1] - lists.RowStart[row];
+    }
+    const bool by_column =
+        row_work <= kColumnMarkingRatio * static_cast<std::size_t>(padre->NumFreeCols);
+    cover.test = by_column ? CoverTest::kColumnMark : CoverTest::kRowWalk;
   }
-  const SonRowCover cover{&lists, son,
-                          row_work <= kColumnMarkingRatio * static_cast<std::size_t>(free_cols)};
   MarkSonRowCover(cover, 1);
   return cover;
 }
 
 bool SonRowCovers(const SonRowCover& cover, int col) {
   const TIncidenceLists& lists = *cover.lists;
-  if (cover.by_column) return lists.ColMark[col] != 0;
+  switch (cover.test) {
+    case CoverTest::kEveryColumn: return true;
+    case CoverTest::kColumnMark: return lists.ColMark[col] != 0;
+    case CoverTest::kMarkedColumnsWalk:
+      if (lists.ColMark[col] == 0) return true;
+      break;
+    case CoverTest::kRowWalk: break;
+  }
   for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
     if (lists.RowMark[lists.ColRow[k]] != 0) return true;
   }
@@ -111,7 +144,7 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
 }
 
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue) {
-  const SonRowCover cover = StartSonRowCover(IncidenceLists(), p, padre->NumFreeCols);
+  const SonRowCover cover = StartSonRowCover(IncidenceLists(), p, padre, coldel, fixedvalue);
   p->NumFreeCols = 0;
   p->PartialValue = padre->PartialValue;
   for (int i = 0; i < padre->NumFreeCols; i++) {

@@ -19,7 +19,8 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre);
 // covers none of the son's rows is decided to 0; the rest stay free, in the
 // father's order, and go to GS's ActiveCols. Returns 1 when done. Returns 0,
 // after a message and with the son freed, when a 0 decision leaves some row
-// without any candidate column.
+// without any candidate column. A father other than the root must be as
+// generateCols leaves a son: each of its free columns covers one of its rows.
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue);
 
 // Lowers the candidate counter of every row that `coldel` covers, the column

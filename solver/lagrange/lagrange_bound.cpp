@@ -302,12 +302,38 @@ int CheapestPosColumnFor(const TIncidenceLists& lists, int row) {
   return best_position;
 }
 
-// Completes SolCols into a cover of ActiveRows, as IsNotCoveredRow and
-// IndexMinCost would row by row, but with coverage counts and PosCols
-// positions kept in scratch arrays; false when a row is left that no column
-// of PosCols can cover.
-bool CompleteCoverGreedily() {
-  const TIncidenceLists& lists = IncidenceLists();
+// Adds 1 to RowCount of each row in the lists of the LagrCols columns,
+// found by their positions; the unused head places add to RowCount[NumRow].
+template <int K>
+void CountLagrangianRowsOf(const TIncidenceLists& lists) {
+  const int* sub_head = lists.SubHead;
+  const int* position = lists.LagrPosition;
+  int* count = lists.RowCount;
+  for (int n = 0; n < GS.NumLagrCols; n++) {
+    const int* head = sub_head + static_cast<std::size_t>(position[n]) * kSubHead;
+    for (int k = 0; k < K; k++) count[head[k]]++;
+  }
+}
+
+void CountLagrangianRows(const TIncidenceLists& lists) {
+  switch (lists.SubWidth) {
+    case 0:
+    case 1: CountLagrangianRowsOf<1>(lists); break;
+    case 2: CountLagrangianRowsOf<2>(lists); break;
+    case 3: CountLagrangianRowsOf<3>(lists); break;
+    default: CountLagrangianRowsOf<4>(lists); break;
+  }
+}
+
+// Puts RowCount back to rest after CountLagrangianRows.
+void ClearLagrangianRowCounts(const TIncidenceLists& lists) {
+  for (int j = 0; j < lists.NumSubRows; j++) lists.RowCount[lists.SubRows[j]] = 0;
+  lists.RowCount[GS.NumRow] = 0;
+}
+
+// Sets ColPosition for the columns of PosCols; false, with ColPosition left
+// at rest, when a column stands there twice.
+bool MarkPosColumnPositions(const TIncidenceLists& lists) {
   bool repeated_column = false;
   for (int i = 0; i < GS.NumPosCols; i++) {
     const int col = GS.PosCols[i];
@@ -315,22 +341,46 @@ bool CompleteCoverGreedily() {
     lists.ColPosition[col] = i;
   }
   if (repeated_column) {
-    // A column twice in PosCols (never so in a search): positions cannot
-    // be tracked per column, so take the plain row-by-row way.
     for (int i = 0; i < GS.NumPosCols; i++) lists.ColPosition[GS.PosCols[i]] = -1;
-    for (int i = 0; i < GS.NumActiveRows; i++) {
-      const int row = GS.ActiveRows[i];
-      if (IsNotCoveredRow(row) == 1 && IndexMinCost(row) < 0) return false;
-    }
-    return true;
   }
-  for (int i = 0; i < GS.NumSolCols; i++) CountRowsOf(lists, GS.SolCols[i], 1);
+  return !repeated_column;
+}
+
+// Completes SolCols into a cover of ActiveRows, as IsNotCoveredRow and
+// IndexMinCost would row by row, but with coverage counts and PosCols
+// positions kept in scratch arrays; false when a row is left that no column
+// of PosCols can cover. SolCols holds LagrCols when this starts, so within a
+// run their counts come from the run's lists. Most times every row is
+// covered already, so the positions are set only once a row needs a column.
+bool CompleteCoverGreedily() {
+  const TIncidenceLists& lists = IncidenceLists();
+  const bool counted_by_lists = BoundingRun.lagr_positions;
+  const int seeded = GS.NumSolCols;
+  if (counted_by_lists) {
+    CountLagrangianRows(lists);
+  } else {
+    for (int i = 0; i < seeded; i++) CountRowsOf(lists, GS.SolCols[i], 1);
+  }
 
   bool covered = true;
+  bool positions_set = false;
+  bool row_by_row = false;
   for (int i = 0; i < GS.NumActiveRows; i++) {
     const int row = GS.ActiveRows[i];
     // A row that no column covers counts as covered.
     if (GS.RowNumOnes[row] == 0 || lists.RowCount[row] > 0) continue;
+    if (!positions_set && !MarkPosColumnPositions(lists)) {
+      // A column twice in PosCols (never so in a search): positions cannot
+      // be tracked per column, so take the plain row-by-row way from here;
+      // the rows before this one are covered.
+      row_by_row = true;
+      for (int rest = i; rest < GS.NumActiveRows && covered; rest++) {
+        const int next = GS.ActiveRows[rest];
+        if (IsNotCoveredRow(next) == 1 && IndexMinCost(next) < 0) covered = false;
+      }
+      break;
+    }
+    positions_set = true;
     const int position = CheapestPosColumnFor(lists, row);
     if (position < 0) {
       covered = false;
@@ -344,22 +394,19 @@ bool CompleteCoverGreedily() {
     CountRowsOf(lists, col, 1);
   }
 
-  for (int i = 0; i < GS.NumSolCols; i++) CountRowsOf(lists, GS.SolCols[i], -1);
-  for (int i = 0; i < GS.NumPosCols; i++) lists.ColPosition[GS.PosCols[i]] = -1;
-  return covered;
-}
-
-// Adds 1 to RowCount of each row in the lists of the LagrCols columns,
-// found by their positions; the unused head places add to RowCount[NumRow].
-template <int K>
-void CountLagrangianRows(const TIncidenceLists& lists) {
-  const int* sub_head = lists.SubHead;
-  const int* position = lists.LagrPosition;
-  int* count = lists.RowCount;
-  for (int n = 0; n < GS.NumLagrCols; n++) {
-    const int* head = sub_head + static_cast<std::size_t>(position[n]) * kSubHead;
-    for (int k = 0; k < K; k++) count[head[k]]++;
+  // The columns added here counted through their full lists, the seeded
+  // ones through the run's lists or their full lists.
+  const int added_end = row_by_row ? seeded : GS.NumSolCols;
+  for (int i = seeded; i < added_end; i++) CountRowsOf(lists, GS.SolCols[i], -1);
+  if (counted_by_lists) {
+    ClearLagrangianRowCounts(lists);
+  } else {
+    for (int i = 0; i < seeded; i++) CountRowsOf(lists, GS.SolCols[i], -1);
   }
+  if (positions_set) {
+    for (int i = 0; i < GS.NumPosCols; i++) lists.ColPosition[GS.PosCols[i]] = -1;
+  }
+  return covered;
 }
 
 // Sum of the costs of SolCols, in list order.
@@ -383,14 +430,8 @@ void EndBoundingRun() { BoundingRun = {}; }
 bool SubgradientFromRunLists() {
   if (!BoundingRun.lagr_positions) return false;
   const TIncidenceLists& lists = IncidenceLists();
-  switch (lists.SubWidth) {
-    case 0:
-    case 1: CountLagrangianRows<1>(lists); break;
-    case 2: CountLagrangianRows<2>(lists); break;
-    case 3: CountLagrangianRows<3>(lists); break;
-    default: CountLagrangianRows<4>(lists); break;
-  }
-  int* count = lists.RowCount;
+  CountLagrangianRows(lists);
+  const int* count = lists.RowCount;
   float norm = 0.0f;
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const int row = GS.ActiveRows[j];
@@ -398,8 +439,7 @@ bool SubgradientFromRunLists() {
     GS.SubGrad[row] = component;
     norm = norm + component * component;
   }
-  for (int j = 0; j < lists.NumSubRows; j++) count[lists.SubRows[j]] = 0;
-  count[GS.NumRow] = 0;
+  ClearLagrangianRowCounts(lists);
   BoundingRun.norm = norm;
   BoundingRun.norm_ready = true;
   return true;

@@ -6,25 +6,14 @@
 #include "problem/console.h"
 #include "problem/memory.h"
 
-void DeleteElement(int* Array, int* Dim, int Index) {
-  if (*Dim <= 0) {
-    std::printf("Errore in array list negative index");
-    WaitForKey();
-    return;
-  }
-  assert(Index >= 0 && Index < *Dim);
-  Array[Index] = Array[*Dim - 1];
-  *Dim = *Dim - 1;
+void ReportRemovalFromEmptyList() {
+  std::printf("Errore in array list negative index");
+  WaitForKey();
 }
 
-void AddElement(int* Array, int* Dim, int Element, int Limit) {
-  if (*Dim >= Limit) {
-    std::printf("Errore in array list out of memory");
-    WaitForKey();
-    return;
-  }
-  Array[*Dim] = Element;
-  *Dim = *Dim + 1;
+void ReportInsertionIntoFullList() {
+  std::printf("Errore in array list out of memory");
+  WaitForKey();
 }
 
 int DeleteElementEqual(int* Array, int* Dim, int value) {

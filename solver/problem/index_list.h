@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cassert>
+
 // Bounded index lists: an int array that its owner allocates once, a count
 // kept beside it, and a capacity that the caller passes at every insertion.
 // Order is not kept: a removal moves the last element into the hole, so both
@@ -7,13 +9,33 @@
 // list from the last position down, so the element moved into a hole has
 // already been visited.
 
+// The error reports of the two below, out of line: each prints its error
+// and waits for a key.
+void ReportRemovalFromEmptyList();
+void ReportInsertionIntoFullList();
+
 // Removes position `Index` (0 <= Index < *Dim). On an empty list prints an
 // error, waits for a key and leaves the list as it is.
-void DeleteElement(int* Array, int* Dim, int Index);
+inline void DeleteElement(int* Array, int* Dim, int Index) {
+  if (*Dim <= 0) {
+    ReportRemovalFromEmptyList();
+    return;
+  }
+  assert(Index >= 0 && Index < *Dim);
+  Array[Index] = Array[*Dim - 1];
+  *Dim = *Dim - 1;
+}
 
 // Appends `Element` when *Dim < Limit; otherwise prints an error, waits for
 // a key, and the element is dropped.
-void AddElement(int* Array, int* Dim, int Element, int Limit);
+inline void AddElement(int* Array, int* Dim, int Element, int Limit) {
+  if (*Dim >= Limit) {
+    ReportInsertionIntoFullList();
+    return;
+  }
+  Array[*Dim] = Element;
+  *Dim = *Dim + 1;
+}
 
 // Removes the first element equal to `value`: 1 when one was removed, -1
 // when none equals it.
