@@ -332,8 +332,13 @@ void ClearLagrangianRowCounts(const TIncidenceLists& lists) {
 }
 
 // Sets ColPosition for the columns of PosCols; false, with ColPosition left
-// at rest, when a column stands there twice.
+// at rest, when a column stands there twice. Within a run whose lists hold
+// the subproblem no column can: ActiveCols then has none twice.
 bool MarkPosColumnPositions(const TIncidenceLists& lists) {
+  if (BoundingRun.lists_ready) {
+    for (int i = 0; i < GS.NumPosCols; i++) lists.ColPosition[GS.PosCols[i]] = i;
+    return true;
+  }
   bool repeated_column = false;
   for (int i = 0; i < GS.NumPosCols; i++) {
     const int col = GS.PosCols[i];
@@ -431,15 +436,21 @@ bool SubgradientFromRunLists() {
   if (!BoundingRun.lagr_positions) return false;
   const TIncidenceLists& lists = IncidenceLists();
   CountLagrangianRows(lists);
-  const int* count = lists.RowCount;
+  int* count = lists.RowCount;
   float norm = 0.0f;
   for (int j = 0; j < GS.NumActiveRows; j++) {
     const int row = GS.ActiveRows[j];
     const float component = 1.0f - static_cast<float>(count[row]);
+    count[row] = 0;
     GS.SubGrad[row] = component;
     norm = norm + component * component;
   }
-  ClearLagrangianRowCounts(lists);
+  // Rows that the fixing has taken out since the gathering were counted too.
+  if (GS.NumActiveRows != lists.NumSubRows) {
+    ClearLagrangianRowCounts(lists);
+  } else {
+    count[GS.NumRow] = 0;
+  }
   BoundingRun.norm = norm;
   BoundingRun.norm_ready = true;
   return true;
