@@ -86,16 +86,12 @@ SonRowCover StartSonRowCover(const TIncidenceLists& lists, const TBrenchStruct* 
   return cover;
 }
 
+template <CoverTest kTest>
 bool SonRowCovers(const SonRowCover& cover, int col) {
   const TIncidenceLists& lists = *cover.lists;
-  switch (cover.test) {
-    case CoverTest::kEveryColumn: return true;
-    case CoverTest::kColumnMark: return lists.ColMark[col] != 0;
-    case CoverTest::kMarkedColumnsWalk:
-      if (lists.ColMark[col] == 0) return true;
-      break;
-    case CoverTest::kRowWalk: break;
-  }
+  if (kTest == CoverTest::kEveryColumn) return true;
+  if (kTest == CoverTest::kColumnMark) return lists.ColMark[col] != 0;
+  if (kTest == CoverTest::kMarkedColumnsWalk && lists.ColMark[col] == 0) return true;
   for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
     if (lists.RowMark[lists.ColRow[k]] != 0) return true;
   }
@@ -143,10 +139,15 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
   if (p->NumRows == 0) Allowable = 1;
 }
 
-int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue) {
-  const SonRowCover cover = StartSonRowCover(IncidenceLists(), p, padre, coldel, fixedvalue);
-  p->NumFreeCols = 0;
-  p->PartialValue = padre->PartialValue;
+namespace {
+
+// generateCols' walk over the father's free columns, for one way of testing
+// the cover. Returns 0 when the son was rejected (and freed), 1 otherwise.
+template <CoverTest kTest>
+int DeriveColumns(TBrenchStruct* p, const TBrenchStruct* padre, int coldel, int fixedvalue,
+                  const SonRowCover& cover) {
+  int* free_cols = p->FreeCols;
+  int num_free = 0;  // kept here: the stores through p's arrays cannot touch it
   for (int i = 0; i < padre->NumFreeCols; i++) {
     const int col = padre->FreeCols[i];
     if (p->ColFixed[col] == 1) continue;
@@ -158,7 +159,7 @@ int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedva
         ClearSonRowCover(cover);
         return RejectSon(p, "elimino nodo non ammmissibile sono in gnerate cols");
       }
-    } else if (!SonRowCovers(cover, col)) {
+    } else if (!SonRowCovers<kTest>(cover, col)) {
       // Nothing left for this column to cover: it can only be 0 below here.
       Decide(p, col, 0);
       if (CanBeSolution(p, col) == 0) {
@@ -166,9 +167,35 @@ int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedva
         return RejectSon(p, "elimino nodo non ammmissibile sono in generatecols");
       }
     } else {
-      AddElement(p->FreeCols, &p->NumFreeCols, col, GS.NumCol);
+      AddElement(free_cols, &num_free, col, GS.NumCol);
     }
   }
+  p->NumFreeCols = num_free;
+  return 1;
+}
+
+}  // namespace
+
+int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue) {
+  const SonRowCover cover = StartSonRowCover(IncidenceLists(), p, padre, coldel, fixedvalue);
+  p->NumFreeCols = 0;
+  p->PartialValue = padre->PartialValue;
+  int derived = 0;
+  switch (cover.test) {
+    case CoverTest::kEveryColumn:
+      derived = DeriveColumns<CoverTest::kEveryColumn>(p, padre, coldel, fixedvalue, cover);
+      break;
+    case CoverTest::kMarkedColumnsWalk:
+      derived = DeriveColumns<CoverTest::kMarkedColumnsWalk>(p, padre, coldel, fixedvalue, cover);
+      break;
+    case CoverTest::kColumnMark:
+      derived = DeriveColumns<CoverTest::kColumnMark>(p, padre, coldel, fixedvalue, cover);
+      break;
+    case CoverTest::kRowWalk:
+      derived = DeriveColumns<CoverTest::kRowWalk>(p, padre, coldel, fixedvalue, cover);
+      break;
+  }
+  if (derived == 0) return 0;
   ClearSonRowCover(cover);
   std::memcpy(GS.ActiveCols, p->FreeCols, sizeof(int) * p->NumFreeCols);
   GS.NumActiveCols = p->NumFreeCols;
