@@ -7,23 +7,49 @@
 #include "problem/memory.h"
 #include "problem/problem_record.h"
 
+namespace {
+
+// Makes a node whose nine arrays share one block with it, so that the
+// search, which makes and frees a node for every son, allocates once per
+// node: five arrays per column, three per row, and `penalty_room`
+// multipliers. Every element is 4 bytes, so each array is aligned.
+TBrenchStruct* NewNode(int penalty_room, const char* what) {
+  static_assert(sizeof(float) == sizeof(int), "the node's arrays share one element size");
+  static_assert(sizeof(TBrenchStruct) % alignof(int) == 0, "the arrays follow the node aligned");
+  assert(GS.NumCol >= 0 && GS.NumRow >= 0 && penalty_room >= 0);
+  const std::size_t cols = static_cast<std::size_t>(GS.NumCol);
+  const std::size_t rows = static_cast<std::size_t>(GS.NumRow);
+  const std::size_t elements = 5 * cols + 3 * rows + static_cast<std::size_t>(penalty_room);
+  const std::size_t node_elements = sizeof(TBrenchStruct) / sizeof(int);
+  TBrenchStruct* node =
+      static_cast<TBrenchStruct*>(CheckedMalloc(node_elements + elements, sizeof(int), what));
+  int* next = reinterpret_cast<int*>(node + 1);
+  const auto take = [&next](std::size_t count) {
+    int* array = next;
+    next += count;
+    return array;
+  };
+  node->RedCost = reinterpret_cast<float*>(take(cols));
+  node->Combination = take(cols);
+  node->FreeCols = take(cols);
+  node->ColFixed = take(cols);
+  node->ColValue = take(cols);
+  node->RowCandidates = take(rows);
+  node->Rows = take(rows);
+  node->RowCovered = take(rows);
+  node->Penalty = reinterpret_cast<float*>(take(static_cast<std::size_t>(penalty_room)));
+  return node;
+}
+
+}  // namespace
+
 void Init_BrenchStruct(int N, TBrenchStruct** tree) {
   assert(N >= 0 && N <= GS.NumCol);
-  TBrenchStruct* root = NewArray<TBrenchStruct>(1, "the root node");
+  TBrenchStruct* root = NewNode(GS.NumRow, "the root node");
   *tree = root;
   root->Level = 1;
   root->PartialValue = 0.0f;
   root->LowerBound = 0.0f;
-
-  root->RedCost = NewArray<float>(GS.NumCol, "the reduced costs of a node");
-  root->Combination = NewArray<int>(GS.NumCol, "the decided columns of a node");
-  root->FreeCols = NewArray<int>(GS.NumCol, "the free columns of a node");
-  root->ColFixed = NewArray<int>(GS.NumCol, "the decided flags of a node");
-  root->ColValue = NewArray<int>(GS.NumCol, "the column values of a node");
-  root->RowCandidates = NewArray<int>(GS.NumRow, "the row candidates of a node");
-  root->Penalty = NewArray<float>(GS.NumRow, "the multipliers of a node");
-  root->Rows = NewArray<int>(GS.NumRow, "the rows of a node");
-  root->RowCovered = NewArray<int>(GS.NumRow, "the covered rows of a node");
 
   root->NumCombination = 0;
   root->NumFreeCols = N;
@@ -44,42 +70,27 @@ void Init_BrenchStruct(int N, TBrenchStruct** tree) {
 
 TBrenchStruct* AllocSon(TBrenchStruct* padre, int node, int coldel) {
   assert(coldel >= 0 && coldel < GS.NumCol);
-  TBrenchStruct* son = NewArray<TBrenchStruct>(1, "a search node");
+  TBrenchStruct* son = NewNode(GS.PenaltyDim, "a search node");
   son->Level = padre->Level + 1;
   son->PartialValue = 0.0f;
   son->LowerBound = 0.0f;
   son->next = nullptr;
 
-  son->RedCost = NewArray<float>(GS.NumCol, "the reduced costs of a node");
-  son->FreeCols = NewArray<int>(GS.NumCol, "the free columns of a node");
+  const std::size_t cols = static_cast<std::size_t>(GS.NumCol);
+  const std::size_t rows = static_cast<std::size_t>(GS.NumRow);
   son->NumFreeCols = 0;
-  son->Combination = NewArray<int>(GS.NumCol, "the decided columns of a node");
   std::memcpy(son->Combination, padre->Combination, sizeof(int) * padre->NumCombination);
   son->NumCombination = padre->NumCombination;
-  son->ColFixed = NewCopy(padre->ColFixed, GS.NumCol, "the decided flags of a node");
-  son->ColValue = NewCopy(padre->ColValue, GS.NumCol, "the column values of a node");
+  std::memcpy(son->ColFixed, padre->ColFixed, sizeof(int) * cols);
+  std::memcpy(son->ColValue, padre->ColValue, sizeof(int) * cols);
   son->ColValue[coldel] = node;
 
-  son->Rows = NewArray<int>(padre->NumRows, "the rows of a node");
   son->NumRows = padre->NumRows;
-  son->RowCovered = NewCopy(padre->RowCovered, GS.NumRow, "the covered rows of a node");
+  std::memcpy(son->RowCovered, padre->RowCovered, sizeof(int) * rows);
   son->RowCoveredDim = GS.NumRow;
   son->NumRowCovered = padre->NumRowCovered;
-  son->RowCandidates = NewCopy(padre->RowCandidates, GS.NumRow, "the row candidates of a node");
-  son->Penalty = NewArray<float>(GS.PenaltyDim, "the multipliers of a node");
+  std::memcpy(son->RowCandidates, padre->RowCandidates, sizeof(int) * rows);
   return son;
 }
 
-void DeleteNode(TBrenchStruct** node) {
-  TBrenchStruct* doomed = *node;
-  std::free(doomed->RedCost);
-  std::free(doomed->Combination);
-  std::free(doomed->FreeCols);
-  std::free(doomed->RowCandidates);
-  std::free(doomed->ColFixed);
-  std::free(doomed->ColValue);
-  std::free(doomed->Penalty);
-  std::free(doomed->Rows);
-  std::free(doomed->RowCovered);
-  std::free(doomed);
-}
+void DeleteNode(TBrenchStruct** node) { std::free(*node); }
