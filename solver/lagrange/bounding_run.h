@@ -8,6 +8,8 @@
 // outside a run.
 struct TBoundingRun {
   bool in_run;
+  // No evaluation of the run has looked at the columns yet: all are unfixed.
+  bool fresh;
   // The incidence lists hold the run's subproblem as the last gathering
   // found it, with at most kSubHead active rows per column (`width` of
   // them at most), so every list is its head.
@@ -16,8 +18,11 @@ struct TBoundingRun {
   // LagrPosition holds, entry for entry, the ActiveCols positions of
   // LagrCols as the last evaluation split them.
   bool lagr_positions;
-  // RowWeight holds Penalty for every row of the lists.
+  // PlaceWeight holds Penalty of every place of the lists.
   bool weights_current;
+  // PlaceSubGrad holds SubGrad of every place, and ActiveRows is the
+  // subproblem's, place for place.
+  bool place_subgrad;
   // UpdateSub's squared norm of SubGrad over ActiveRows, in list order.
   bool norm_ready;
   float norm;
@@ -29,3 +34,9 @@ extern TBoundingRun BoundingRun;
 // SubGrad over ActiveRows and keeps its squared norm. False, with nothing
 // done, where the lists cannot serve.
 bool SubgradientFromRunLists();
+
+// UpdateLagrngianPenalties by places, where the run's lists hold the
+// multipliers and the subgradient of exactly ActiveRows: moves them, writes
+// them to Penalty and their sum to *SommaPenalties. False, with nothing
+// done, where they do not.
+bool MoveMultipliersByPlace(float Theta, float* SommaPenalties);

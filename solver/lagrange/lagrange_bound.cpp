@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "lagrange/bounding_run.h"
 #include "lagrange/cost_fixing.h"
@@ -70,32 +71,35 @@ void GatherSubproblem(TIncidenceLists& lists) {
     if (lists.ColPosition[col] >= 0) repeated_column = true;
     lists.ColPosition[col] = i;
   }
+  const int num_rows = GS.NumActiveRows;
   const std::size_t head_size = static_cast<std::size_t>(num_cols) * kSubHead;
   std::size_t* start = lists.SubStart;  // the length of list i goes to start[i + 1]
   std::fill(start, start + num_cols + 1, std::size_t{0});
-  std::fill(lists.SubHead, lists.SubHead + head_size, GS.NumRow);
-  for (int j = 0; j < GS.NumActiveRows; j++) {
+  std::fill(lists.SubHead, lists.SubHead + head_size, num_rows);
+  for (int j = 0; j < num_rows; j++) {
     const int row = GS.ActiveRows[j];
+    lists.RowPlace[row] = j;
     for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
       const int position = lists.ColPosition[lists.RowColumn[k]];
       if (position < 0) continue;
       const std::size_t length = start[position + 1]++;
       if (length < kSubHead) {
-        lists.SubHead[static_cast<std::size_t>(position) * kSubHead + length] = row;
+        lists.SubHead[static_cast<std::size_t>(position) * kSubHead + length] = j;
       }
     }
   }
+  lists.PlaceWeight[num_rows] = 0.0f;
   std::size_t width = 0;
   for (int i = 0; i < num_cols; i++) width = std::max(width, start[i + 1]);
   if (width > kSubHead) {
     for (int i = 0; i < num_cols; i++) start[i + 1] += start[i];
     // Fill from the front of each list, moving its start up as we go, then
     // move the starts back down by one list.
-    for (int j = 0; j < GS.NumActiveRows; j++) {
+    for (int j = 0; j < num_rows; j++) {
       const int row = GS.ActiveRows[j];
       for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
         const int position = lists.ColPosition[lists.RowColumn[k]];
-        if (position >= 0) lists.SubRow[start[position]++] = row;
+        if (position >= 0) lists.SubRow[start[position]++] = j;
       }
     }
     for (int i = num_cols; i > 0; i--) start[i] = start[i - 1];
@@ -104,9 +108,9 @@ void GatherSubproblem(TIncidenceLists& lists) {
   for (int i = 0; i < num_cols; i++) lists.ColPosition[GS.ActiveCols[i]] = -1;
 
   std::memcpy(lists.SubCols, GS.ActiveCols, sizeof(int) * num_cols);
-  std::memcpy(lists.SubRows, GS.ActiveRows, sizeof(int) * GS.NumActiveRows);
+  std::memcpy(lists.SubRows, GS.ActiveRows, sizeof(int) * num_rows);
   lists.NumSubCols = num_cols;
-  lists.NumSubRows = GS.NumActiveRows;
+  lists.NumSubRows = num_rows;
   lists.SubWidth = static_cast<int>(width);
   lists.SubValid = !repeated_column;
 }
@@ -156,6 +160,11 @@ float ReducedCostFromMatrix(int col) {
 // out columns all over ActiveCols, and such a branch would be mispredicted
 // as often as not.
 void GatherLivePositions(TIncidenceLists& lists) {
+  if (BoundingRun.fresh) {  // a run starts with every active column unfixed
+    std::iota(lists.LivePosition, lists.LivePosition + GS.NumActiveCols, 0);
+    lists.NumLive = GS.NumActiveCols;
+    return;
+  }
   const int* active_cols = GS.ActiveCols;
   const int* is_fixed = GS.IsFixed;
   int* live = lists.LivePosition;
@@ -182,14 +191,14 @@ void DropFixedLivePositions(TIncidenceLists& lists) {
 
 // The reduced costs of the live columns when every list is its head: each
 // column subtracts K multipliers, those of its rows in ActiveRows order and
-// then the +0.0f of RowWeight[NumRow] for the unused places (x - (+0.0f) is
-// x for every float x), so that the loop's length does not depend on the
+// then the +0.0f of the padding place for the unused ones (x - (+0.0f) is x
+// for every float x), so that the loop's length does not depend on the
 // column.
 template <int K>
 void SplitByHeads(const TIncidenceLists& lists, Split* split) {
   const int* active_cols = GS.ActiveCols;
   const float* cost = GS.Cost;
-  const float* weight = lists.RowWeight;
+  const float* weight = lists.PlaceWeight;
   const int* sub_head = lists.SubHead;
   const int* live = lists.LivePosition;
   float* reduced = GS.RedCost;
@@ -212,7 +221,7 @@ void SplitByHeads(const TIncidenceLists& lists, Split* split) {
 void SplitByFullLists(const TIncidenceLists& lists, Split* split) {
   const int* active_cols = GS.ActiveCols;
   const float* cost = GS.Cost;
-  const float* weight = lists.RowWeight;
+  const float* weight = lists.PlaceWeight;
   const int* sub_head = lists.SubHead;
   const std::size_t* start = lists.SubStart;
   const int* sub_row = lists.SubRow;
@@ -240,6 +249,7 @@ float SplitColumnsByReducedCost() {
   TBoundingRun& run = BoundingRun;
   run.lagr_positions = false;
   run.norm_ready = false;
+  run.place_subgrad = false;
   const bool same_run_subproblem =
       run.in_run && run.lists_ready && lists.NumSubRows == GS.NumActiveRows;
   if (!same_run_subproblem) {
@@ -248,6 +258,7 @@ float SplitColumnsByReducedCost() {
     run.lists_ready = run.in_run && lists.SubValid;
     run.weights_current = false;
   }
+  run.fresh = false;
   Split split;
   split.non_positive_position = lists.LagrPosition;
   if (!lists.SubValid) {
@@ -259,10 +270,10 @@ float SplitColumnsByReducedCost() {
     }
     return split.Finish();
   }
+  // ActiveRows is the subproblem's here, place for place.
   if (!run.weights_current) {
-    for (int j = 0; j < GS.NumActiveRows; j++) {
-      lists.RowWeight[GS.ActiveRows[j]] = GS.Penalty[GS.ActiveRows[j]];
-    }
+    for (int j = 0; j < GS.NumActiveRows; j++) lists.PlaceWeight[j] = GS.Penalty[GS.ActiveRows[j]];
+    run.weights_current = run.lists_ready;
   }
   switch (lists.SubWidth) {
     case 0:
@@ -302,13 +313,13 @@ int CheapestPosColumnFor(const TIncidenceLists& lists, int row) {
   return best_position;
 }
 
-// Adds 1 to RowCount of each row in the lists of the LagrCols columns,
-// found by their positions; the unused head places add to RowCount[NumRow].
+// Adds 1 to PlaceCount of each place in the lists of the LagrCols columns,
+// found by their positions; the unused head places add to the padding place.
 template <int K>
 void CountLagrangianRowsOf(const TIncidenceLists& lists) {
   const int* sub_head = lists.SubHead;
   const int* position = lists.LagrPosition;
-  int* count = lists.RowCount;
+  int* count = lists.PlaceCount;
   for (int n = 0; n < GS.NumLagrCols; n++) {
     const int* head = sub_head + static_cast<std::size_t>(position[n]) * kSubHead;
     for (int k = 0; k < K; k++) count[head[k]]++;
@@ -325,10 +336,9 @@ void CountLagrangianRows(const TIncidenceLists& lists) {
   }
 }
 
-// Puts RowCount back to rest after CountLagrangianRows.
+// Puts PlaceCount back to rest after CountLagrangianRows.
 void ClearLagrangianRowCounts(const TIncidenceLists& lists) {
-  for (int j = 0; j < lists.NumSubRows; j++) lists.RowCount[lists.SubRows[j]] = 0;
-  lists.RowCount[GS.NumRow] = 0;
+  for (int j = 0; j <= lists.NumSubRows; j++) lists.PlaceCount[j] = 0;
 }
 
 // Sets ColPosition for the columns of PosCols; false, with ColPosition left
@@ -373,7 +383,9 @@ bool CompleteCoverGreedily() {
   for (int i = 0; i < GS.NumActiveRows; i++) {
     const int row = GS.ActiveRows[i];
     // A row that no column covers counts as covered.
-    if (GS.RowNumOnes[row] == 0 || lists.RowCount[row] > 0) continue;
+    // Within a run, ActiveRows is the subproblem's here, place for place.
+    const bool seeded_cover = counted_by_lists && lists.PlaceCount[i] > 0;
+    if (GS.RowNumOnes[row] == 0 || seeded_cover || lists.RowCount[row] > 0) continue;
     if (!positions_set && !MarkPosColumnPositions(lists)) {
       // A column twice in PosCols (never so in a search): positions cannot
       // be tracked per column, so take the plain row-by-row way from here;
@@ -428,31 +440,69 @@ TBoundingRun BoundingRun = {};
 void BeginBoundingRun() {
   BoundingRun = {};
   BoundingRun.in_run = true;
+  BoundingRun.fresh = true;
 }
 
 void EndBoundingRun() { BoundingRun = {}; }
 
 bool SubgradientFromRunLists() {
   if (!BoundingRun.lagr_positions) return false;
-  const TIncidenceLists& lists = IncidenceLists();
+  const TIncidenceLists& lists = incidence_lists_state::lists;  // current: the run's
   CountLagrangianRows(lists);
-  int* count = lists.RowCount;
-  float norm = 0.0f;
-  for (int j = 0; j < GS.NumActiveRows; j++) {
-    const int row = GS.ActiveRows[j];
-    const float component = 1.0f - static_cast<float>(count[row]);
-    count[row] = 0;
-    GS.SubGrad[row] = component;
-    norm = norm + component * component;
+  const int places = lists.NumSubRows;
+  int* count = lists.PlaceCount;
+  float* component = lists.PlaceSubGrad;
+  // Place by place first, which the compiler may do several at a time (each
+  // place is the same float operation either way), then the sum in order.
+  for (int j = 0; j < places; j++) {
+    component[j] = 1.0f - static_cast<float>(count[j]);
+    count[j] = 0;
   }
-  // Rows that the fixing has taken out since the gathering were counted too.
-  if (GS.NumActiveRows != lists.NumSubRows) {
-    ClearLagrangianRowCounts(lists);
-  } else {
-    count[GS.NumRow] = 0;
+  count[places] = 0;
+  float norm = 0.0f;
+  if (GS.NumActiveRows == places) {  // ActiveRows is the subproblem's, place for place
+    const int* rows = lists.SubRows;
+    for (int j = 0; j < places; j++) {
+      GS.SubGrad[rows[j]] = component[j];
+      norm = norm + component[j] * component[j];
+    }
+    BoundingRun.place_subgrad = true;
+  } else {  // the fixing has taken rows out, and moved others in ActiveRows
+    for (int i = 0; i < GS.NumActiveRows; i++) {
+      const int row = GS.ActiveRows[i];
+      const float value = component[lists.RowPlace[row]];
+      GS.SubGrad[row] = value;
+      norm = norm + value * value;
+    }
   }
   BoundingRun.norm = norm;
   BoundingRun.norm_ready = true;
+  return true;
+}
+
+bool MoveMultipliersByPlace(float Theta, float* SommaPenalties) {
+  const TBoundingRun& run = BoundingRun;
+  if (!run.place_subgrad || !run.weights_current) return false;
+  const TIncidenceLists& lists = incidence_lists_state::lists;  // current: the run's
+  const int places = lists.NumSubRows;
+  if (GS.NumActiveRows != places) return false;
+  float* weight = lists.PlaceWeight;
+  const float* component = lists.PlaceSubGrad;
+  for (int j = 0; j < places; j++) {
+    const float moved = weight[j] + Theta * component[j];
+    // "Greater than 0" is false for NaN, which an infinite step times a
+    // zero component gives: such a multiplier is reset to 0.
+    weight[j] = moved > 0.0f ? moved : 0.0f;
+  }
+  // A multiplier not kept adds +0.0f to the sum, which leaves it as it is:
+  // a sum of values >= 0 starting from +0.0f is never -0.0f.
+  const int* rows = lists.SubRows;
+  float sum = 0.0f;
+  for (int j = 0; j < places; j++) {
+    GS.Penalty[rows[j]] = weight[j];
+    sum = sum + weight[j];
+  }
+  *SommaPenalties = sum;
   return true;
 }
 

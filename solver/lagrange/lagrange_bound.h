@@ -18,10 +18,12 @@ int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalt
                int* is_better);
 
 // The subgradient loops call these around each bounding run. In between,
-// the evaluations rely on what a run guarantees: ActiveCols stays as it is,
-// ActiveRows only loses rows, and IsFixed only goes from 0 to 1 (by
-// SensAnal); so each evaluation looks only at the columns that the previous
-// one found unfixed. Outside a run every evaluation looks at all of them.
+// the evaluations rely on what a run guarantees: it starts with every
+// active column unfixed, ActiveCols stays as it is, ActiveRows only loses
+// rows, IsFixed only goes from 0 to 1 (by SensAnal), and only the run's own
+// steps move Penalty; so each evaluation looks only at the columns that the
+// previous one found unfixed. Outside a run every evaluation looks at all
+// of them.
 void BeginBoundingRun();
 void EndBoundingRun();
 

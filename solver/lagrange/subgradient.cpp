@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "lagrange/bounding_run.h"
 #include "lagrange/lagrange_bound.h"
 #include "problem/incidence_lists.h"
@@ -191,10 +195,30 @@ void UpdateSub() {
 
 namespace {
 
-// The multiplier update over ActiveRows; with `weights`, each new multiplier
-// is also written there.
-template <bool kWeights>
-float MoveMultipliers(float Theta, float* weights) {
+// `value` when it is greater than 0, else +0.0f (so also for -0.0f and NaN).
+// Compilers tend to write the comparison as a branch, which follows the signs
+// of the subgradient and is mispredicted as often as not; SSE's MAXSS gives
+// exactly this result (its second operand whenever the first is not greater).
+inline float PositivePart(float value) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(value), _mm_setzero_ps()));
+#else
+  return value > 0.0f ? value : 0.0f;
+#endif
+}
+
+}  // namespace
+
+// A multiplier not kept adds +0.0f to the sum, which leaves it as it is: a
+// sum of values >= 0 starting from +0.0f is never -0.0f. Within a run whose
+// lists hold exactly ActiveRows, the update goes by places, and the new
+// multipliers are then the weights of the next evaluation.
+void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
+  BoundingRun.norm_ready = false;
+  const bool by_place = MoveMultipliersByPlace(Theta, SommaPenalties);
+  BoundingRun.place_subgrad = false;
+  BoundingRun.weights_current = by_place;
+  if (by_place) return;
   const int* active_rows = GS.ActiveRows;
   float* penalty = GS.Penalty;
   const float* subgradient = GS.SubGrad;
@@ -204,26 +228,9 @@ float MoveMultipliers(float Theta, float* weights) {
     const float moved = penalty[row] + Theta * subgradient[row];
     // "Greater than 0" is false for NaN, which an infinite step times a
     // zero component gives: such a multiplier is reset to 0.
-    const float kept = moved > 0.0f ? moved : 0.0f;
+    const float kept = PositivePart(moved);
     penalty[row] = kept;
-    if (kWeights) weights[row] = kept;
     sum = sum + kept;
   }
-  return sum;
-}
-
-}  // namespace
-
-// Written without a branch per row, whose outcome follows the signs of the
-// subgradient and is mispredicted as often as not. A multiplier not kept
-// adds +0.0f to the sum, which leaves it as it is: a sum of positive values
-// starting from +0.0f is never -0.0f. Within a run whose lists hold exactly
-// ActiveRows, the new multipliers also go to the lists' weights, which the
-// next evaluation then need not copy.
-void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
-  BoundingRun.norm_ready = false;
-  const bool weights = BoundingRun.lists_ready && IncidenceLists().NumSubRows == GS.NumActiveRows;
-  *SommaPenalties = weights ? MoveMultipliers<true>(Theta, IncidenceLists().RowWeight)
-                            : MoveMultipliers<false>(Theta, nullptr);
-  BoundingRun.weights_current = weights;
+  *SommaPenalties = sum;
 }

@@ -58,9 +58,12 @@ void Build() {
 
   lists.ColMark = NewFilled<unsigned char>(col_count, 0, "the column marks");
   lists.RowMark = NewFilled<unsigned char>(row_count, 0, "the row marks");
-  lists.RowCount = NewFilled<int>(row_count + 1, 0, "the row counts");
+  lists.RowCount = NewFilled<int>(row_count, 0, "the row counts");
   lists.ColPosition = NewFilled<int>(col_count, -1, "the column positions");
-  lists.RowWeight = NewFilled<float>(row_count + 1, 0.0f, "the row weights");
+  lists.RowPlace = NewFilled<int>(row_count, 0, "the subproblem's row places");
+  lists.PlaceWeight = NewFilled<float>(row_count + 1, 0.0f, "the subproblem's weights");
+  lists.PlaceCount = NewFilled<int>(row_count + 1, 0, "the subproblem's counts");
+  lists.PlaceSubGrad = NewFilled<float>(row_count + 1, 0.0f, "the subproblem's subgradient");
   lists.LivePosition = NewFilled<int>(col_count, 0, "the subproblem's unfixed columns");
   lists.NumLive = 0;
   lists.LagrPosition = NewFilled<int>(col_count, 0, "the Lagrangian columns' positions");
@@ -100,7 +103,10 @@ void ReleaseIncidenceLists() {
   std::free(lists.RowMark);
   std::free(lists.RowCount);
   std::free(lists.ColPosition);
-  std::free(lists.RowWeight);
+  std::free(lists.RowPlace);
+  std::free(lists.PlaceWeight);
+  std::free(lists.PlaceCount);
+  std::free(lists.PlaceSubGrad);
   std::free(lists.LivePosition);
   std::free(lists.LagrPosition);
   std::free(lists.SubCols);

@@ -20,20 +20,19 @@ struct TIncidenceLists {
   int* ColRow;
   unsigned char* ColMark;  // scratch per column, at rest 0
   unsigned char* RowMark;  // scratch per row, at rest 0
-  int* RowCount;           // scratch per row plus one (entry NumRow), at rest 0
+  int* RowCount;           // scratch per row, at rest 0
   int* ColPosition;        // scratch per column, at rest -1
-  // Per row plus one: the multipliers of the subproblem's rows as the last
-  // evaluation read them; entry NumRow is always +0.0f.
-  float* RowWeight;
 
   // The subproblem that the bounding saw last, kept for the evaluations
-  // that follow on the same one: ActiveCols and ActiveRows as they stood,
-  // and for each position i of those ActiveCols the active rows that the
-  // column covers, in ActiveRows order:
-  // SubRow[SubStart[i] .. SubStart[i + 1]). The first kSubHead of them are
-  // also in SubHead[i * kSubHead ...], padded with NumRow. SubWidth is the
-  // longest of those lists; SubStart and SubRow are filled only when it
-  // exceeds kSubHead, since otherwise the heads hold everything.
+  // that follow on the same one: ActiveCols and ActiveRows as they stood.
+  // Its rows go by their place j in that ActiveRows (RowPlace[row] = j), so
+  // that the bounding's per-row work runs over short contiguous arrays. For
+  // each position i of those ActiveCols, the places of the active rows that
+  // the column covers, ascending: SubRow[SubStart[i] .. SubStart[i + 1]).
+  // The first kSubHead of them are also in SubHead[i * kSubHead ...], padded
+  // with NumSubRows. SubWidth is the longest of those lists; SubStart and
+  // SubRow are filled only when it exceeds kSubHead, since otherwise the
+  // heads hold everything.
   int* SubCols;
   int NumSubCols;
   int* SubRows;
@@ -43,6 +42,13 @@ struct TIncidenceLists {
   int* SubHead;
   int SubWidth;
   bool SubValid;
+  int* RowPlace;
+  // Per place, plus one for the padding place NumSubRows (always +0.0f or 0):
+  // the multipliers as the evaluations read them, a count, and the
+  // subgradient.
+  float* PlaceWeight;
+  int* PlaceCount;  // at rest 0
+  float* PlaceSubGrad;
   // Positions of those ActiveCols whose column was unfixed when last seen,
   // ascending: the columns that an evaluation has to look at.
   int* LivePosition;
