@@ -39,20 +39,6 @@ bool SameSubproblem(const TIncidenceLists& lists) {
          std::memcmp(lists.SubRows, GS.ActiveRows, sizeof(int) * GS.NumActiveRows) == 0;
 }
 
-// True when some row stands twice in ActiveRows. The lists below hold one
-// entry per non-zero, so they cannot take a row twice; the evaluation then
-// falls back to the matrix.
-bool RepeatedActiveRow(const TIncidenceLists& lists) {
-  bool repeated = false;
-  for (int j = 0; j < GS.NumActiveRows; j++) {
-    const int row = GS.ActiveRows[j];
-    repeated = repeated || lists.RowMark[row] != 0;
-    lists.RowMark[row] = 1;
-  }
-  for (int j = 0; j < GS.NumActiveRows; j++) lists.RowMark[GS.ActiveRows[j]] = 0;
-  return repeated;
-}
-
 // Gathers, for each position of ActiveCols, the active rows of its column
 // by walking ActiveRows in order, so each list comes out in that order. One
 // walk fills the heads and counts the lists; only when some list is longer
@@ -61,10 +47,6 @@ bool RepeatedActiveRow(const TIncidenceLists& lists) {
 // kept: the evaluation then falls back to the matrix.
 void GatherSubproblem(TIncidenceLists& lists) {
   const int num_cols = GS.NumActiveCols;
-  if (RepeatedActiveRow(lists)) {
-    lists.SubValid = false;
-    return;
-  }
   bool repeated_column = false;
   for (int i = 0; i < num_cols; i++) {
     const int col = GS.ActiveCols[i];
@@ -76,8 +58,14 @@ void GatherSubproblem(TIncidenceLists& lists) {
   std::size_t* start = lists.SubStart;  // the length of list i goes to start[i + 1]
   std::fill(start, start + num_cols + 1, std::size_t{0});
   std::fill(lists.SubHead, lists.SubHead + head_size, num_rows);
+  bool repeated_row = false;
+  std::size_t width = 0;
   for (int j = 0; j < num_rows; j++) {
     const int row = GS.ActiveRows[j];
+    // A row already placed in this walk stands at its earlier place; a place
+    // left over from an earlier walk holds some other row, or lies beyond.
+    const int earlier = lists.RowPlace[row];
+    if (earlier < j && GS.ActiveRows[earlier] == row) repeated_row = true;
     lists.RowPlace[row] = j;
     for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
       const int position = lists.ColPosition[lists.RowColumn[k]];
@@ -86,11 +74,17 @@ void GatherSubproblem(TIncidenceLists& lists) {
       if (length < kSubHead) {
         lists.SubHead[static_cast<std::size_t>(position) * kSubHead + length] = j;
       }
+      width = std::max(width, length + 1);
     }
   }
   lists.PlaceWeight[num_rows] = 0.0f;
-  std::size_t width = 0;
-  for (int i = 0; i < num_cols; i++) width = std::max(width, start[i + 1]);
+  if (repeated_row) {
+    // The lists hold one entry per non-zero, so they cannot take a row
+    // twice; the evaluation falls back to the matrix.
+    for (int i = 0; i < num_cols; i++) lists.ColPosition[GS.ActiveCols[i]] = -1;
+    lists.SubValid = false;
+    return;
+  }
   if (width > kSubHead) {
     for (int i = 0; i < num_cols; i++) start[i + 1] += start[i];
     // Fill from the front of each list, moving its start up as we go, then
