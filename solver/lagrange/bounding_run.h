@@ -1,5 +1,9 @@
 #pragma once
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // What the evaluations of one bounding run (see BeginBoundingRun) share with
 // the subgradient steps between them. Within a run ActiveCols stays as it
 // is, ActiveRows only loses rows and IsFixed only goes from 0 to 1, and only
@@ -40,3 +44,17 @@ bool SubgradientFromRunLists();
 // them to Penalty and their sum to *SommaPenalties. False, with nothing
 // done, where they do not.
 bool MoveMultipliersByPlace(float Theta, float* SommaPenalties);
+
+// `value` when it is greater than 0, else +0.0f (so also for -0.0f and NaN:
+// "greater than 0" is false for NaN, which an infinite step times a zero
+// component gives, and such a multiplier is reset to 0). Compilers tend to
+// write the comparison as a branch, which follows the signs of the
+// subgradient and is mispredicted as often as not; SSE's MAXSS gives
+// exactly this result (its second operand whenever the first is not greater).
+inline float PositivePart(float value) {
+#if defined(__SSE__)
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(value), _mm_setzero_ps()));
+#else
+  return value > 0.0f ? value : 0.0f;
+#endif
+}

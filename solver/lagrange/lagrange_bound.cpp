@@ -446,22 +446,25 @@ bool SubgradientFromRunLists() {
   const int places = lists.NumSubRows;
   int* count = lists.PlaceCount;
   float* component = lists.PlaceSubGrad;
-  // Place by place first, which the compiler may do several at a time (each
-  // place is the same float operation either way), then the sum in order.
-  for (int j = 0; j < places; j++) {
-    component[j] = 1.0f - static_cast<float>(count[j]);
-    count[j] = 0;
-  }
-  count[places] = 0;
   float norm = 0.0f;
   if (GS.NumActiveRows == places) {  // ActiveRows is the subproblem's, place for place
     const int* rows = lists.SubRows;
+    float* subgradient = GS.SubGrad;
     for (int j = 0; j < places; j++) {
-      GS.SubGrad[rows[j]] = component[j];
-      norm = norm + component[j] * component[j];
+      const float value = 1.0f - static_cast<float>(count[j]);
+      count[j] = 0;
+      component[j] = value;
+      subgradient[rows[j]] = value;
+      norm = norm + value * value;
     }
+    count[places] = 0;
     BoundingRun.place_subgrad = true;
   } else {  // the fixing has taken rows out, and moved others in ActiveRows
+    for (int j = 0; j < places; j++) {
+      component[j] = 1.0f - static_cast<float>(count[j]);
+      count[j] = 0;
+    }
+    count[places] = 0;
     for (int i = 0; i < GS.NumActiveRows; i++) {
       const int row = GS.ActiveRows[i];
       const float value = component[lists.RowPlace[row]];
@@ -482,19 +485,16 @@ bool MoveMultipliersByPlace(float Theta, float* SommaPenalties) {
   if (GS.NumActiveRows != places) return false;
   float* weight = lists.PlaceWeight;
   const float* component = lists.PlaceSubGrad;
-  for (int j = 0; j < places; j++) {
-    const float moved = weight[j] + Theta * component[j];
-    // "Greater than 0" is false for NaN, which an infinite step times a
-    // zero component gives: such a multiplier is reset to 0.
-    weight[j] = moved > 0.0f ? moved : 0.0f;
-  }
+  const int* rows = lists.SubRows;
+  float* penalty = GS.Penalty;
   // A multiplier not kept adds +0.0f to the sum, which leaves it as it is:
   // a sum of values >= 0 starting from +0.0f is never -0.0f.
-  const int* rows = lists.SubRows;
   float sum = 0.0f;
   for (int j = 0; j < places; j++) {
-    GS.Penalty[rows[j]] = weight[j];
-    sum = sum + weight[j];
+    const float kept = PositivePart(weight[j] + Theta * component[j]);
+    weight[j] = kept;
+    penalty[rows[j]] = kept;
+    sum = sum + kept;
   }
   *SommaPenalties = sum;
   return true;

@@ -4,10 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "lagrange/bounding_run.h"
 #include "lagrange/lagrange_bound.h"
 #include "problem/incidence_lists.h"
@@ -192,22 +188,6 @@ void UpdateSub() {
     }
   }
 }
-
-namespace {
-
-// `value` when it is greater than 0, else +0.0f (so also for -0.0f and NaN).
-// Compilers tend to write the comparison as a branch, which follows the signs
-// of the subgradient and is mispredicted as often as not; SSE's MAXSS gives
-// exactly this result (its second operand whenever the first is not greater).
-inline float PositivePart(float value) {
-#if defined(__SSE__)
-  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(value), _mm_setzero_ps()));
-#else
-  return value > 0.0f ? value : 0.0f;
-#endif
-}
-
-}  // namespace
 
 // A multiplier not kept adds +0.0f to the sum, which leaves it as it is: a
 // sum of values >= 0 starting from +0.0f is never -0.0f. Within a run whose
