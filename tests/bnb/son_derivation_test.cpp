@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "bnb/search_node.h"
 #include "bnb/son_derivation.h"
 #include "problem/problem_record.h"
+#include "problem/random_instance.h"
 #include "support/test_support.h"
 
 namespace {
@@ -278,6 +280,45 @@ TEST(SonDerivation, ColumnWithoutRowsAndRowWithoutColumns) {
   DeleteNode(&zero.son);
   DeleteNode(&one.son);
   DeleteNode(&root);
+}
+
+// Below the root the derivation only re-tests the columns that can have
+// lost all their rows. Down random paths, every son must still keep exactly
+// the father's free columns (but the branching one) that cover one of its
+// rows, as a test of every such column against the matrix finds them.
+TEST(SonDerivation, DeepSonsKeepExactlyTheFreeColumnsThatCoverTheirRows) {
+  for (unsigned seed = 1; seed <= 40; seed++) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    ReleaseGSAtExit release;
+    std::srand(seed);
+    RandomGen(14, 9 + static_cast<int>(seed % 5), 9);
+    TBrenchStruct* father = Root();
+    for (int level = 0; father->NumFreeCols > 0 && father->NumRows > 0; level++) {
+      const int column = father->FreeCols[(seed + level) % father->NumFreeCols];
+      TBrenchStruct* sons[2] = {nullptr, nullptr};
+      for (int value = 0; value <= 1; value++) {
+        TBrenchStruct* son = Derive(father, column, value).son;
+        if (son == nullptr) continue;  // rejected: a row ran out of candidates
+        std::vector<int> expected;
+        for (int i = 0; i < father->NumFreeCols; i++) {
+          const int col = father->FreeCols[i];
+          bool covers = false;
+          for (int r = 0; r < son->NumRows; r++) covers |= GS.Matrix[son->Rows[r]][col] == 1;
+          if (col != column && covers) expected.push_back(col);
+        }
+        EXPECT_EQ(Values(son->FreeCols, son->NumFreeCols), expected)
+            << "level " << level << ", column " << column << " to " << value;
+        sons[value] = son;
+      }
+      DeleteNode(&father);
+      // Go on down the son with value 1 on odd levels, else the other one.
+      const int next = (level % 2 == 1 && sons[1] != nullptr) || sons[0] == nullptr ? 1 : 0;
+      if (sons[1 - next] != nullptr) DeleteNode(&sons[1 - next]);
+      father = sons[next];
+      if (father == nullptr) break;
+    }
+    if (father != nullptr) DeleteNode(&father);
+  }
 }
 
 TEST(CanBeSolution, LowersTheCounterOfEveryRowOfTheColumnUntilOneRunsOut) {
