@@ -101,19 +101,6 @@ bool SonRowCovers(const SonRowCover& cover, int col) {
 // Puts the marks back to rest; to be called while the son's rows exist.
 void ClearSonRowCover(const SonRowCover& cover) { MarkSonRowCover(cover, 0); }
 
-// IsCoveredRowf through the row's own columns: a decided column is one whose
-// ColFixed is 1, and those are exactly the columns of Combination, so the
-// row counts as covered when one of its columns is decided with value 1.
-// This reads the row's few columns instead of the whole Combination.
-int IsCoveredRowByItsColumns(const TIncidenceLists& lists, const TBrenchStruct* p, int row) {
-  if (GS.RowNumOnes[row] == 0) return 1;
-  for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
-    const int col = lists.RowColumn[k];
-    if (p->ColFixed[col] == 1 && p->ColValue[col] == 1) return 1;
-  }
-  return 0;
-}
-
 // Frees a son that can no longer be completed into a cover and says so.
 int RejectSon(TBrenchStruct* p, const char* message) {
   DeleteNode(&p);
@@ -124,11 +111,13 @@ int RejectSon(TBrenchStruct* p, const char* message) {
 }  // namespace
 
 void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
-  const TIncidenceLists& lists = IncidenceLists();
   p->NumRows = 0;
   for (int i = 0; i < padre->NumRows; i++) {
     const int row = padre->Rows[i];
-    if (IsCoveredRowByItsColumns(lists, p, row) == 1 && p->RowCovered[row] == 0) {
+    // No column decided to 1 covers a row of the father, and the son has
+    // decided none of its own yet (AllocSon leaves `coldel` undecided), so
+    // of IsCoveredRowf's two ways only a row without columns counts.
+    if (GS.RowNumOnes[row] == 0 && p->RowCovered[row] == 0) {
       p->RowCovered[row] = 1;
       p->NumRowCovered = p->NumRowCovered + 1;
     }
@@ -148,9 +137,11 @@ int DeriveColumns(TBrenchStruct* p, const TBrenchStruct* padre, int coldel, int 
                   const SonRowCover& cover) {
   int* free_cols = p->FreeCols;
   int num_free = 0;  // kept here: the stores through p's arrays cannot touch it
+  // Below the root a father's free columns are undecided.
+  constexpr bool kMayBeDecided = kTest == CoverTest::kColumnMark || kTest == CoverTest::kRowWalk;
   for (int i = 0; i < padre->NumFreeCols; i++) {
     const int col = padre->FreeCols[i];
-    if (p->ColFixed[col] == 1) continue;
+    if (kMayBeDecided && p->ColFixed[col] == 1) continue;
     if (col == coldel) {
       Decide(p, col, fixedvalue);
       if (fixedvalue != 0) {
@@ -174,6 +165,27 @@ int DeriveColumns(TBrenchStruct* p, const TBrenchStruct* padre, int coldel, int 
   return 1;
 }
 
+// DeriveColumns when every free column but `coldel` stays free: the
+// father's list without it, and `coldel` decided.
+int KeepEveryColumnBut(TBrenchStruct* p, const TBrenchStruct* padre, int coldel, int fixedvalue) {
+  const int* cols = padre->FreeCols;
+  const int count = padre->NumFreeCols;
+  int at = 0;
+  while (at < count && cols[at] != coldel) at++;
+  std::memcpy(p->FreeCols, cols, sizeof(int) * static_cast<std::size_t>(at));
+  p->NumFreeCols = at;
+  if (at == count) return 1;
+  std::memcpy(p->FreeCols + at, cols + at + 1, sizeof(int) * static_cast<std::size_t>(count - at - 1));
+  p->NumFreeCols = count - 1;
+  Decide(p, coldel, fixedvalue);
+  if (fixedvalue != 0) {
+    p->PartialValue = p->PartialValue + GS.Cost[coldel];
+  } else if (CanBeSolution(p, coldel) == 0) {
+    return RejectSon(p, "elimino nodo non ammmissibile sono in gnerate cols");
+  }
+  return 1;
+}
+
 }  // namespace
 
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue) {
@@ -183,7 +195,7 @@ int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedva
   int derived = 0;
   switch (cover.test) {
     case CoverTest::kEveryColumn:
-      derived = DeriveColumns<CoverTest::kEveryColumn>(p, padre, coldel, fixedvalue, cover);
+      derived = KeepEveryColumnBut(p, padre, coldel, fixedvalue);
       break;
     case CoverTest::kMarkedColumnsWalk:
       derived = DeriveColumns<CoverTest::kMarkedColumnsWalk>(p, padre, coldel, fixedvalue, cover);

@@ -11,7 +11,9 @@
 // Rows of the son with branch value 1: the father's rows, in the father's
 // order, that `coldel` does not cover. They also go to GS's ActiveRows.
 // Sets Allowable to 1 when no row is left (the son is a leaf). A row that
-// counts as covered (IsCoveredRowf) is flagged in the son's RowCovered.
+// counts as covered (IsCoveredRowf) is flagged in the son's RowCovered. The
+// father must be as the search makes nodes: none of its rows is covered by
+// one of its columns decided to 1.
 void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre);
 
 // Columns of the son, whose Rows are already derived: `coldel` takes the
@@ -20,7 +22,8 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre);
 // father's order, and go to GS's ActiveCols. Returns 1 when done. Returns 0,
 // after a message and with the son freed, when a 0 decision leaves some row
 // without any candidate column. A father other than the root must be as
-// generateCols leaves a son: each of its free columns covers one of its rows.
+// generateCols leaves a son: each of its free columns is undecided and covers
+// one of its rows.
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue);
 
 // Lowers the candidate counter of every row that `coldel` covers, the column
