@@ -1,5 +1,6 @@
 #include "bnb/son_derivation.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -18,17 +19,19 @@ void Decide(TBrenchStruct* p, int col, int value) {
 }
 
 // Answers "does this column cover one of the son's rows?" for the column
-// derivation, from marks set once per son. Below the root every free column
-// of a father covers one of its rows (generateCols keeps no other), so:
+// derivation, from marks set once per son. A father that has decided some
+// column is a son itself, and every free column of a son covers one of its
+// rows (generateCols keeps no other), so:
 //  - a son with branch value 0 has its father's rows, and each free column
 //    covers one of them;
 //  - a son with branch value 1 has lost only rows of its branching column,
 //    so only a column that covers one of those can have lost all its rows:
 //    such columns are marked and walk their rows to the first of the son's.
-// At the root any column may cover no row, so every column is asked, from
-// marks either on the columns of the son's rows (when those rows are short
-// next to the father's free columns, so the answer is one lookup) or on the
-// son's rows themselves. Each way gives exactly the dense test's answer.
+// A father with no decided column (the root) may have free columns that
+// cover no row, so every column is asked, from marks either on the columns
+// of the son's rows (when those rows are short next to the father's free
+// columns, so the answer is one lookup) or on the son's rows themselves.
+// Each way gives exactly the dense test's answer.
 enum class CoverTest { kEveryColumn, kMarkedColumnsWalk, kColumnMark, kRowWalk };
 
 struct SonRowCover {
@@ -67,10 +70,43 @@ void MarkSonRowCover(const SonRowCover& cover, unsigned char mark) {
   }
 }
 
+#ifndef NDEBUG
+// What generateCols leaves in a son, and the derivation of its sons relies
+// on: each free column is undecided and covers one of the son's rows.
+bool FreeColumnsAreUndecidedAndCoverRows(const TIncidenceLists& lists, const TBrenchStruct* p) {
+  for (int r = 0; r < p->NumRows; r++) lists.RowMark[p->Rows[r]] = 1;
+  bool holds = true;
+  for (int i = 0; i < p->NumFreeCols && holds; i++) {
+    const int col = p->FreeCols[i];
+    bool covers = false;
+    for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
+      covers = covers || lists.RowMark[lists.ColRow[k]] != 0;
+    }
+    holds = covers && p->ColFixed[col] == 0;
+  }
+  for (int r = 0; r < p->NumRows; r++) lists.RowMark[p->Rows[r]] = 0;
+  return holds;
+}
+
+// What the search keeps of every node: no column decided to 1 covers one of
+// its rows.
+bool NoRowCoveredByADecidedColumn(const TIncidenceLists& lists, const TBrenchStruct* p) {
+  for (int r = 0; r < p->NumRows; r++) {
+    const int row = p->Rows[r];
+    for (std::size_t k = lists.RowStart[row]; k < lists.RowStart[row + 1]; k++) {
+      const int col = lists.RowColumn[k];
+      if (p->ColFixed[col] == 1 && p->ColValue[col] == 1) return false;
+    }
+  }
+  return true;
+}
+#endif
+
 SonRowCover StartSonRowCover(const TIncidenceLists& lists, const TBrenchStruct* son,
                              const TBrenchStruct* padre, int coldel, int fixedvalue) {
   SonRowCover cover{&lists, son, coldel, CoverTest::kEveryColumn};
-  if (padre->Level > 1) {
+  if (padre->NumCombination > 0) {
+    assert(FreeColumnsAreUndecidedAndCoverRows(lists, padre));
     if (fixedvalue != 0) cover.test = CoverTest::kMarkedColumnsWalk;
   } else {
     std::size_t row_work = 0;
@@ -111,6 +147,7 @@ int RejectSon(TBrenchStruct* p, const char* message) {
 }  // namespace
 
 void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre) {
+  assert(NoRowCoveredByADecidedColumn(IncidenceLists(), padre));
   p->NumRows = 0;
   for (int i = 0; i < padre->NumRows; i++) {
     const int row = padre->Rows[i];
@@ -137,7 +174,7 @@ int DeriveColumns(TBrenchStruct* p, const TBrenchStruct* padre, int coldel, int 
                   const SonRowCover& cover) {
   int* free_cols = p->FreeCols;
   int num_free = 0;  // kept here: the stores through p's arrays cannot touch it
-  // Below the root a father's free columns are undecided.
+  // A father with a decided column has undecided free columns.
   constexpr bool kMayBeDecided = kTest == CoverTest::kColumnMark || kTest == CoverTest::kRowWalk;
   for (int i = 0; i < padre->NumFreeCols; i++) {
     const int col = padre->FreeCols[i];

@@ -13,7 +13,7 @@
 // Sets Allowable to 1 when no row is left (the son is a leaf). A row that
 // counts as covered (IsCoveredRowf) is flagged in the son's RowCovered. The
 // father must be as the search makes nodes: none of its rows is covered by
-// one of its columns decided to 1.
+// one of its columns decided to 1 (debug builds check it).
 void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre);
 
 // Columns of the son, whose Rows are already derived: `coldel` takes the
@@ -21,9 +21,9 @@ void generateRows(int coldel, TBrenchStruct* p, TBrenchStruct* padre);
 // covers none of the son's rows is decided to 0; the rest stay free, in the
 // father's order, and go to GS's ActiveCols. Returns 1 when done. Returns 0,
 // after a message and with the son freed, when a 0 decision leaves some row
-// without any candidate column. A father other than the root must be as
-// generateCols leaves a son: each of its free columns is undecided and covers
-// one of its rows.
+// without any candidate column. A father that has decided some column must
+// be as generateCols leaves a son: each of its free columns is undecided and
+// covers one of its rows (debug builds check it).
 int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedvalue);
 
 // Lowers the candidate counter of every row that `coldel` covers, the column

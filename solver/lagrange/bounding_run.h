@@ -15,12 +15,11 @@ struct TBoundingRun {
   // No evaluation of the run has looked at the columns yet: all are unfixed.
   bool fresh;
   // The incidence lists hold the run's subproblem as the last gathering
-  // found it, with at most kSubHead active rows per column (`width` of
-  // them at most), so every list is its head.
+  // found it (its ActiveRows may have lost rows since).
   bool lists_ready;
-  int width;
   // LagrPosition holds, entry for entry, the ActiveCols positions of
-  // LagrCols as the last evaluation split them.
+  // LagrCols as the last evaluation split them, and every list of the
+  // subproblem is its head (SubWidth <= kSubHead).
   bool lagr_positions;
   // PlaceWeight holds Penalty of every place of the lists.
   bool weights_current;
@@ -41,8 +40,9 @@ bool SubgradientFromRunLists();
 
 // UpdateLagrngianPenalties by places, where the run's lists hold the
 // multipliers and the subgradient of exactly ActiveRows: moves them, writes
-// them to Penalty and their sum to *SommaPenalties. False, with nothing
-// done, where they do not.
+// them to Penalty and their sum to *SommaPenalties. Either way it settles
+// the run's flags for the multipliers about to move; false, with nothing
+// else done, where the lists do not hold them.
 bool MoveMultipliersByPlace(float Theta, float* SommaPenalties);
 
 // `value` when it is greater than 0, else +0.0f (so also for -0.0f and NaN:

@@ -1,6 +1,7 @@
 #include "lagrange/lagrange_bound.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -155,6 +156,8 @@ float ReducedCostFromMatrix(int col) {
 // as often as not.
 void GatherLivePositions(TIncidenceLists& lists) {
   if (BoundingRun.fresh) {  // a run starts with every active column unfixed
+    assert(std::none_of(GS.ActiveCols, GS.ActiveCols + GS.NumActiveCols,
+                        [](int col) { return GS.IsFixed[col] != 0; }));
     std::iota(lists.LivePosition, lists.LivePosition + GS.NumActiveCols, 0);
     lists.NumLive = GS.NumActiveCols;
     return;
@@ -236,6 +239,18 @@ void SplitByFullLists(const TIncidenceLists& lists, Split* split) {
   }
 }
 
+#ifndef NDEBUG
+// What weights_current vouches for: the weights are the multipliers, to the bit.
+bool WeightsArePenalties(const TIncidenceLists& lists) {
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    const float weight = lists.PlaceWeight[j];
+    const float penalty = GS.Penalty[GS.ActiveRows[j]];
+    if (std::memcmp(&weight, &penalty, sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+#endif
+
 // Fills RedCost, PosCols and LagrCols for the active unfixed columns and
 // returns the sum of the reduced costs <= 0, in ActiveCols order.
 float SplitColumnsByReducedCost() {
@@ -265,6 +280,7 @@ float SplitColumnsByReducedCost() {
     return split.Finish();
   }
   // ActiveRows is the subproblem's here, place for place.
+  assert(!run.weights_current || WeightsArePenalties(lists));
   if (!run.weights_current) {
     for (int j = 0; j < GS.NumActiveRows; j++) lists.PlaceWeight[j] = GS.Penalty[GS.ActiveRows[j]];
     run.weights_current = run.lists_ready;
@@ -280,6 +296,7 @@ float SplitColumnsByReducedCost() {
   run.lagr_positions = run.lists_ready && lists.SubWidth <= kSubHead;
   return split.Finish();
 }
+
 // Adds 1 (or `delta`) to RowCount of every row that `col` covers.
 void CountRowsOf(const TIncidenceLists& lists, int col, int delta) {
   for (std::size_t k = lists.ColStart[col]; k < lists.ColStart[col + 1]; k++) {
@@ -478,11 +495,14 @@ bool SubgradientFromRunLists() {
 }
 
 bool MoveMultipliersByPlace(float Theta, float* SommaPenalties) {
-  const TBoundingRun& run = BoundingRun;
-  if (!run.place_subgrad || !run.weights_current) return false;
+  TBoundingRun& run = BoundingRun;
+  run.norm_ready = false;
+  const bool by_place = run.place_subgrad && run.weights_current;
+  run.place_subgrad = false;
+  run.weights_current = by_place;  // the new multipliers, or Penalty moved alone
+  if (!by_place) return false;
   const TIncidenceLists& lists = incidence_lists_state::lists;  // current: the run's
-  const int places = lists.NumSubRows;
-  if (GS.NumActiveRows != places) return false;
+  const int places = lists.NumSubRows;  // ActiveRows is the subproblem's, place for place
   float* weight = lists.PlaceWeight;
   const float* component = lists.PlaceSubGrad;
   const int* rows = lists.SubRows;

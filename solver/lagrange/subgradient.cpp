@@ -165,9 +165,10 @@ float NodeSubGradientLoop(int /*k*/, TBrenchStruct* /*p*/, TBrenchStruct* padre,
   return LBTMP;
 }
 
-// Counts the LagrCols columns over each row through the column lists, then
-// reads the counts of the active rows: the same integers as a scan of each
-// active row against every LagrCols column.
+// Counts the LagrCols columns over each row, then reads the counts of the
+// active rows: the same integers as a scan of each active row against every
+// LagrCols column. Within a run the counts come from the run's lists (see
+// SubgradientFromRunLists), elsewhere from the column lists.
 void UpdateSub() {
   if (SubgradientFromRunLists()) return;
   const TIncidenceLists& lists = IncidenceLists();
@@ -194,11 +195,7 @@ void UpdateSub() {
 // lists hold exactly ActiveRows, the update goes by places, and the new
 // multipliers are then the weights of the next evaluation.
 void UpdateLagrngianPenalties(float Theta, float* SommaPenalties) {
-  BoundingRun.norm_ready = false;
-  const bool by_place = MoveMultipliersByPlace(Theta, SommaPenalties);
-  BoundingRun.place_subgrad = false;
-  BoundingRun.weights_current = by_place;
-  if (by_place) return;
+  if (MoveMultipliersByPlace(Theta, SommaPenalties)) return;
   const int* active_rows = GS.ActiveRows;
   float* penalty = GS.Penalty;
   const float* subgradient = GS.SubGrad;

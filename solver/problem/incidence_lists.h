@@ -43,17 +43,19 @@ struct TIncidenceLists {
   int SubWidth;
   bool SubValid;
   int* RowPlace;
-  // Per place, plus one for the padding place NumSubRows (always +0.0f or 0):
-  // the multipliers as the evaluations read them, a count, and the
-  // subgradient.
+  // Per place, plus one for the padding place NumSubRows: the multipliers
+  // as the evaluations read them (+0.0f at the padding place), a count (at
+  // rest 0, the padding place included), and the subgradient (the padding
+  // place unused).
   float* PlaceWeight;
-  int* PlaceCount;  // at rest 0
+  int* PlaceCount;
   float* PlaceSubGrad;
   // Positions of those ActiveCols whose column was unfixed when last seen,
   // ascending: the columns that an evaluation has to look at.
   int* LivePosition;
   int NumLive;
-  // Per column: the ActiveCols positions of LagrCols, entry for entry.
+  // Beside LagrCols, entry for entry: each column's position in ActiveCols,
+  // as the last evaluation split them (room NumCol).
   int* LagrPosition;
 };
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "bnb/search_node.h"
+#include "lagrange/lagrange_bound.h"
 #include "lagrange/subgradient.h"
 #include "problem/problem_record.h"
 #include "support/test_support.h"
@@ -251,4 +254,147 @@ TEST(NodeSubGradientLoop, EndsOnceAlphaFallsBelowTheMinimum) {
   EXPECT_EQ(after[1], after[2]);
   EXPECT_EQ(after[1], after[3]);
   EXPECT_EQ(value[3], 3.0f);
+}
+
+namespace {
+
+// A random instance as text: each row lists 2 to 1 + `spread` distinct
+// columns in ascending order, costs 1 to 20; a small linear congruential
+// generator keeps it the same on every platform.
+std::string RandomInstance(unsigned seed, int rows, int cols, int spread) {
+  unsigned state = seed * 2654435761u + 12345u;
+  const auto next = [&state](unsigned bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  std::string text = std::to_string(rows) + " " + std::to_string(cols) + "\n";
+  for (int c = 0; c < cols; c++) text += std::to_string(1 + next(20)) + " ";
+  text += "\n";
+  for (int r = 0; r < rows; r++) {
+    std::vector<bool> taken(static_cast<size_t>(cols), false);
+    const int count = 2 + static_cast<int>(next(static_cast<unsigned>(spread)));
+    for (int k = 0; k < count;) {
+      const unsigned col = next(static_cast<unsigned>(cols));
+      if (!taken[col]) taken[col] = true, k++;
+    }
+    text += std::to_string(count);
+    for (int c = 0; c < cols; c++) {
+      if (taken[static_cast<size_t>(c)]) text += " " + std::to_string(c + 1);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// A son's run as the evaluations taken one by one outside a bounding run
+// make it: the same steps, each evaluation starting afresh.
+float SonRunOneEvaluationAtATime(const TBrenchStruct& father, int iterations, float alpha) {
+  float lower = -999999.0f;
+  float upper = std::numeric_limits<float>::infinity();
+  int stall = 0;
+  Fix = 0.0f;
+  Delete = 0;
+  for (int i = 0; i < GS.NumActiveCols; i++) {
+    GS.RedCost[GS.ActiveCols[i]] = 0.0f;
+    GS.IsFixed[GS.ActiveCols[i]] = 0;
+  }
+  std::copy(father.Penalty, father.Penalty + GS.PenaltyDim, GS.Penalty);
+  float penalty_sum = 0.0f;
+  for (int j = 0; j < GS.NumActiveRows; j++) {
+    GS.RowFixedCovered[GS.ActiveRows[j]] = 0;
+    penalty_sum = penalty_sum + GS.Penalty[GS.ActiveRows[j]];
+  }
+  for (int iteration = 0; iteration < iterations; iteration++) {
+    int better = 0;
+    if (LagrangeLB(&upper, &lower, penalty_sum, &better) == 0) return LBTMP;
+    UpdateSub();
+    if (static_cast<double>(alpha) < 0.005) return lower;
+    if (better == 1) {
+      stall = 0;
+      if (lower == upper) return LBTMP;
+    } else if (++stall == 30) {
+      stall = 0;
+      alpha = static_cast<float>(alpha / 2.0);
+    }
+    float norm = 0.0f;
+    for (int j = 0; j < GS.NumActiveRows; j++) {
+      norm = norm + GS.SubGrad[GS.ActiveRows[j]] * GS.SubGrad[GS.ActiveRows[j]];
+    }
+    const float target = upper == std::numeric_limits<float>::infinity() ? 99999.0f : upper;
+    UpdateLagrngianPenalties(alpha * (target - lower) / norm, &penalty_sum);
+  }
+  return LBTMP;
+}
+
+// Everything a run leaves in GS, to the bit (floats compared as their bits).
+std::vector<unsigned> RunState(float value) {
+  std::vector<unsigned> state;
+  const auto put = [&state](float x) {
+    unsigned bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    state.push_back(bits);
+  };
+  const auto put_list = [&state](const int* list, int count) {
+    state.push_back(static_cast<unsigned>(count));
+    state.insert(state.end(), list, list + count);
+  };
+  put(value);
+  put(LBTMP);
+  put(Fix);
+  state.push_back(static_cast<unsigned>(Delete));
+  for (int r = 0; r < GS.NumRow; r++) put(GS.Penalty[r]), put(GS.SubGrad[r]);
+  for (int c = 0; c < GS.NumCol; c++) {
+    put(GS.RedCost[c]);
+    state.push_back(static_cast<unsigned>(GS.IsFixed[c] * 2 + (GS.IsFixed[c] ? GS.FixedTo[c] : 0)));
+  }
+  put_list(GS.ActiveRows, GS.NumActiveRows);
+  put_list(GS.PosCols, GS.NumPosCols);
+  put_list(GS.LagrCols, GS.NumLagrCols);
+  put_list(GS.SolCols, GS.NumSolCols);
+  return state;
+}
+
+}  // namespace
+
+// A run keeps lists, weights and counts from one evaluation to the next;
+// none of that may change a bit of what the evaluations taken one by one
+// give. Large multipliers from the father (every other run) make the fixing
+// take rows out in the middle of the run, which makes it gather its lists
+// again.
+TEST(NodeSubGradientLoop, GivesWhatTheEvaluationsTakenOneByOneGive) {
+  int runs_losing_rows = 0;
+  const int kRuns = 120;
+  for (int seed = 0; seed < kRuns; seed++) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    ReleaseGSAtExit release;
+    // Every third instance has rows long enough for columns with more than
+    // four rows, whose lists the run keeps apart.
+    const int rows = 6 + seed % 9;
+    const bool dense = seed % 3 == 0;
+    ASSERT_TRUE(LoadInstanceText(RandomInstance(static_cast<unsigned>(seed), rows,
+                                                dense ? rows + 2 : 3 * rows, dense ? rows : 3)));
+    std::vector<float> multipliers(static_cast<size_t>(GS.NumRow));
+    const float scale = seed % 2 == 0 ? 500.0f : 1.0f;
+    for (int r = 0; r < GS.NumRow; r++) multipliers[r] = scale * static_cast<float>((r * 7 + seed) % 23);
+    const Father father(multipliers);
+    const std::vector<int> all_rows(GS.ActiveRows, GS.ActiveRows + GS.NumActiveRows);
+    const auto start_son = [&] {
+      std::copy(all_rows.begin(), all_rows.end(), GS.ActiveRows);
+      GS.NumActiveRows = static_cast<int>(all_rows.size());
+    };
+    const int iterations = 20 + seed % 29;
+
+    start_son();
+    BeginCapture();
+    const float expected_value = SonRunOneEvaluationAtATime(father.node, iterations, 2.0f);
+    const std::string expected_output = EndCapture();
+    const std::vector<unsigned> expected = RunState(expected_value);
+    runs_losing_rows += GS.NumActiveRows < static_cast<int>(all_rows.size());
+
+    start_son();
+    const RunResult run = RunSon(father, iterations);
+    EXPECT_EQ(RunState(run.value), expected);
+    EXPECT_EQ(run.output, expected_output);
+  }
+  EXPECT_GT(runs_losing_rows, kRuns / 4);
 }
