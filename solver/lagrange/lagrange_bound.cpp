@@ -186,17 +186,20 @@ void DropFixedLivePositions(TIncidenceLists& lists) {
   lists.NumLive = kept;
 }
 
-// The reduced costs of the live columns when every list is its head: each
-// column subtracts K multipliers, those of its rows in ActiveRows order and
-// then the +0.0f of the padding place for the unused ones (x - (+0.0f) is x
-// for every float x), so that the loop's length does not depend on the
-// column.
-template <int K>
-void SplitByHeads(const TIncidenceLists& lists, Split* split) {
+// The reduced costs of the live columns. Each column subtracts K
+// multipliers, those of its rows in ActiveRows order and then the +0.0f of
+// the padding place for the unused ones (x - (+0.0f) is x for every float
+// x), so that the loop's length does not depend on the column. With kTails
+// (K is then kSubHead) the rest of a longer list follows in turn.
+template <int K, bool kTails>
+void SplitLiveColumns(const TIncidenceLists& lists, Split* split) {
+  static_assert(!kTails || K == kSubHead, "a tail follows a full head");
   const int* active_cols = GS.ActiveCols;
   const float* cost = GS.Cost;
   const float* weight = lists.PlaceWeight;
   const int* sub_head = lists.SubHead;
+  const std::size_t* start = lists.SubStart;
+  const int* sub_row = lists.SubRow;
   const int* live = lists.LivePosition;
   float* reduced = GS.RedCost;
   const int num_live = lists.NumLive;
@@ -207,36 +210,15 @@ void SplitByHeads(const TIncidenceLists& lists, Split* split) {
     const int* head = sub_head + static_cast<std::size_t>(i) * kSubHead;
     float value = cost[col];
     for (int k = 0; k < K; k++) value = value - weight[head[k]];
+    if (kTails) {
+      for (std::size_t k = start[i] + kSubHead; k < start[i + 1]; k++) {
+        value = value - weight[sub_row[k]];
+      }
+    }
     reduced[col] = value;
     local.Add(col, value, i);
   }
   *split = local;
-}
-
-// The same for lists longer than their heads: the head's kSubHead rows,
-// then the rest of the list in turn.
-void SplitByFullLists(const TIncidenceLists& lists, Split* split) {
-  const int* active_cols = GS.ActiveCols;
-  const float* cost = GS.Cost;
-  const float* weight = lists.PlaceWeight;
-  const int* sub_head = lists.SubHead;
-  const std::size_t* start = lists.SubStart;
-  const int* sub_row = lists.SubRow;
-  const int* live = lists.LivePosition;
-  float* reduced = GS.RedCost;
-  const int num_live = lists.NumLive;
-  for (int t = 0; t < num_live; t++) {
-    const int i = live[t];
-    const int col = active_cols[i];
-    const int* head = sub_head + static_cast<std::size_t>(i) * kSubHead;
-    float value = cost[col];
-    for (int k = 0; k < kSubHead; k++) value = value - weight[head[k]];
-    for (std::size_t k = start[i] + kSubHead; k < start[i + 1]; k++) {
-      value = value - weight[sub_row[k]];
-    }
-    reduced[col] = value;
-    split->Add(col, value, i);
-  }
 }
 
 #ifndef NDEBUG
@@ -287,11 +269,11 @@ float SplitColumnsByReducedCost() {
   }
   switch (lists.SubWidth) {
     case 0:
-    case 1: SplitByHeads<1>(lists, &split); break;
-    case 2: SplitByHeads<2>(lists, &split); break;
-    case 3: SplitByHeads<3>(lists, &split); break;
-    case 4: SplitByHeads<4>(lists, &split); break;
-    default: SplitByFullLists(lists, &split); break;
+    case 1: SplitLiveColumns<1, false>(lists, &split); break;
+    case 2: SplitLiveColumns<2, false>(lists, &split); break;
+    case 3: SplitLiveColumns<3, false>(lists, &split); break;
+    case 4: SplitLiveColumns<4, false>(lists, &split); break;
+    default: SplitLiveColumns<kSubHead, true>(lists, &split); break;
   }
   run.lagr_positions = run.lists_ready && lists.SubWidth <= kSubHead;
   return split.Finish();

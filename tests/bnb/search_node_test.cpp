@@ -182,9 +182,8 @@ TEST(AllocSon, CopiesTheFathersDecisionsAndLeavesTheRestToTheDerivation) {
   DeleteNode(&father);
 }
 
-// No array is shared: filling every array of the son to its room (the
-// sanitizer build catches a write past it) leaves the father as it was,
-// and a grandson's rows are sized by its father's count.
+// No array is shared: filling every array of the son to its room leaves
+// the father as it was, and a grandson starts with its father's row count.
 TEST(AllocSon, MakesADeepCopyWithArraysOfTheirOwn) {
   ReleaseGSAtExit release;
   ASSERT_TRUE(LoadInstanceText(kInstance));
