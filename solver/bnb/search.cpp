@@ -6,6 +6,7 @@
 #include "bnb/float_text.h"
 #include "bnb/open_list.h"
 #include "bnb/son_derivation.h"
+#include "lagrange/run_cover.h"
 #include "lagrange/subgradient.h"
 #include "problem/problem_record.h"
 
@@ -63,8 +64,21 @@ void FileOpenSon(TBrenchStruct** son, TBrenchStruct** tree, int* MaxLung, unsign
   if (static_cast<int>(*length) > *MaxLung) *MaxLung = static_cast<int>(*length);
 }
 
+// Offers the cover that the son's bounding run kept, with the son's columns
+// decided to 1, to the incumbent. The run may have fixed columns to 0
+// against that cover and then lost it (even to an evaluation that found no
+// cover at all), so the son's bound no longer stands for it: it is kept
+// here or nowhere.
+void OfferRunCover(const TBrenchStruct* son, TIncumbent* best) {
+  if (RunCover.Found == 0) return;
+  const float cost = RunCover.Cost + son->PartialValue;
+  if (!(cost < ub)) return;
+  TakeRunCover(best, son, cost);
+  ub = cost;
+}
+
 // Builds, bounds and files the son of `padre` with branch value `value`.
-void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
+void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int* MaxLung,
                int DelCol, int value, unsigned int* length) {
   Allowable = 0;
   TBrenchStruct* son = AllocSon(padre, value, DelCol);
@@ -79,6 +93,7 @@ void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
   son->LowerBound =
       NodeSubGradientLoop(value, son, padre, kSonIterations, kSonAlpha, &reached) +
       son->PartialValue;
+  OfferRunCover(son, best);
   if (Delete) {  // the son's subproblem has no cover
     DeleteNode(&son);
     return;
@@ -114,7 +129,7 @@ int BranchingColumn(const TBrenchStruct* padre) {
 }
 
 // MakeSon for a list whose length is known.
-void ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
+void ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int* MaxLung,
                 int DelCol, unsigned int* length) {
   HandleSon(tree, padre, best, MaxLung, DelCol, 1, length);
   HandleSon(tree, padre, best, MaxLung, DelCol, 0, length);
@@ -122,7 +137,7 @@ void ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best
 
 }  // namespace
 
-void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** /*last*/, int* MaxLung) {
+void Search(TBrenchStruct** tree, TIncumbent* best, TBrenchStruct** /*last*/, int* MaxLung) {
   unsigned int length = Lunghezza_lista(*tree);
   while (*tree != nullptr) {
     TBrenchStruct* padre = nullptr;
@@ -133,7 +148,7 @@ void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** /*last*/
   }
 }
 
-int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
+int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best,
             TBrenchStruct** /*last*/, int* MaxLung, int DelCol) {
   unsigned int length = Lunghezza_lista(*tree);
   ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
@@ -157,17 +172,17 @@ int findCol(float* CostoRidotto, int* DeletedCol, int NumCol) {
   return column;
 }
 
-void Elabora_foglia(TBrenchStruct* /*tree*/, TBrenchStruct** figlio, TBrenchStruct** best,
-                    float* ub) {
+// A leaf's own run has already offered a cover at least as cheap (its
+// Lagrangian solution adds only columns of cost 0 or less to the leaf's
+// columns), so this keeps nothing in the search as it runs; the path stays
+// sound for any caller all the same.
+void Elabora_foglia(TBrenchStruct* /*tree*/, TBrenchStruct** figlio, TIncumbent* best, float* ub) {
   TBrenchStruct* leaf = *figlio;
-  if (*best != nullptr && !((*best)->PartialValue > leaf->PartialValue)) {
-    DeleteNode(figlio);  // no cheaper than the incumbent, which was found first
-    return;
+  if (leaf->PartialValue < *ub) {
+    TakeLeafCover(best, leaf);
+    *ub = leaf->PartialValue;
   }
-  if (*best != nullptr) DeleteNode(best);
-  *best = leaf;
-  *figlio = nullptr;
-  if (leaf->PartialValue < *ub) *ub = leaf->PartialValue;
+  DeleteNode(figlio);
 }
 
 void Sol_disp(TBrenchStruct* p, int /*N*/) {

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bnb/incumbent.h"
 #include "bnb/search.h"
 #include "bnb/search_node.h"
+#include "lagrange/run_cover.h"
 #include "lagrange/subgradient.h"
 #include "problem/console.h"
 #include "problem/instance_reader.h"
@@ -83,27 +85,10 @@ bool CostsWithinExactRange(const char* path) {
   return true;
 }
 
-// Bounds the root and, unless its run proved the root's cover optimal,
-// searches. Returns the incumbent, or null when no cover was found.
-TBrenchStruct* Solve(TBrenchStruct** root, TBrenchStruct** last, int* max_length) {
-  int is_optimal_reached = 0;
-  (*root)->LowerBound = SubGradientLoop(*root, kRootIterations, kRootAlpha, &is_optimal_reached);
-  std::memcpy((*root)->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
-  std::memcpy((*root)->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
-  TBrenchStruct* best = nullptr;
-  if (is_optimal_reached == 0) {
-    Search(root, &best, last, max_length);
-  } else {
-    best = *root;
-    best->PartialValue = ub;
-  }
-  return best;
-}
-
-void ShowResult(TBrenchStruct* best) {
-  if (best != nullptr) {
+void ShowResult(const TIncumbent* best) {
+  if (best->Found == 1) {
     std::printf("\nLa soluzione \xE8 stata trovata\n");
-    Sol_disp(best, GS.NumCol);
+    Incumbent_disp(best);
   } else {
     std::printf("\nLa soluzione non  \xE8 stata trovata\n");
   }
@@ -126,13 +111,6 @@ void CloseReport(FILE* report, int* failure) {
   if (std::fclose(report) != 0 && *failure == 0) *failure = errno;
 }
 
-// Frees what outlives the search: the incumbent, and the root when the
-// search did not consume it (it is the incumbent, or it was never searched).
-void ReleaseNodes(TBrenchStruct* root, TBrenchStruct* best) {
-  if (best != nullptr) DeleteNode(&best);
-  if (root != nullptr && root != best) DeleteNode(&root);
-}
-
 // Solves one file and writes its record. A file that cannot be read, or
 // whose costs are outside the range solved exactly, is skipped: no record,
 // no key read.
@@ -144,23 +122,44 @@ void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_len
     std::printf("\n%s: skipped, nothing solved for this file\n", path);
     return;
   }
+  // An instance with a row that no column covers has no cover: it is
+  // reported as such, with its record, but not bounded.
   const bool coverable = EveryRowCoverable(path);
   TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
+  if (coverable) Init_BrenchStruct(GS.NumCol, &root);
+  TIncumbent best;
+  InitIncumbent(&best);
 
   const int64_t start = TickCount();
-  TBrenchStruct* last = root;
-  TBrenchStruct* best = coverable ? Solve(&root, &last, max_length) : nullptr;
+  if (coverable) SolveLoadedInstance(root, &best, max_length);
   const int64_t elapsed = TickCount() - start;
 
-  ShowResult(best);
+  ShowResult(&best);
   WriteRecord(report, *max_length, TicksToSeconds(elapsed, frequency), failure);
   WaitForKey();
-  ReleaseNodes(root, best);
+  FreeIncumbent(&best);
   DeleteGS();
 }
 
 }  // namespace
+
+void SolveLoadedInstance(TBrenchStruct* root, TIncumbent* best, int* max_length) {
+  int is_optimal_reached = 0;
+  root->LowerBound = SubGradientLoop(root, kRootIterations, kRootAlpha, &is_optimal_reached);
+  std::memcpy(root->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
+  std::memcpy(root->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
+  if (RunCover.Found == 1) TakeRunCover(best, root, ub);
+  if (is_optimal_reached == 1) {
+    root->PartialValue = ub;
+    DeleteNode(&root);
+    return;
+  }
+  // The open list starts as the root alone; the search frees every node it
+  // takes off it, the root first.
+  TBrenchStruct* tree = root;
+  TBrenchStruct* last = root;
+  Search(&tree, best, &last, max_length);
+}
 
 int Algoritmo(char** nomefile) {
   nodicreati = 0;

@@ -10,6 +10,7 @@
 
 #include "lagrange/bounding_run.h"
 #include "lagrange/cost_fixing.h"
+#include "lagrange/run_cover.h"
 #include "problem/incidence_lists.h"
 #include "problem/index_list.h"
 #include "problem/problem_record.h"
@@ -525,7 +526,10 @@ int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalt
     return 0;
   }
   const float cover_cost = CostOfSolCols() + Fix;
-  if (cover_cost < *UpperBoundValue) *UpperBoundValue = cover_cost;
+  if (cover_cost < *UpperBoundValue) {
+    *UpperBoundValue = cover_cost;
+    KeepRunCover(cover_cost);  // the fixing below relies on this cover
+  }
   const unsigned long fixed_before = ColumnsFixedSoFar();
   SensAnal(*LowerBoundValue, *UpperBoundValue);
   // Within a run the later evaluations walk only the columns left unfixed.

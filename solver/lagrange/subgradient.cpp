@@ -6,6 +6,7 @@
 
 #include "lagrange/bounding_run.h"
 #include "lagrange/lagrange_bound.h"
+#include "lagrange/run_cover.h"
 #include "problem/incidence_lists.h"
 #include "problem/problem_record.h"
 
@@ -82,9 +83,12 @@ float SonStep(const Run& run) {
 }
 
 // Marks a bounding run for the evaluations, from the clearing of the
-// active columns to every return.
+// active columns to every return, and starts the run's cover record.
 struct RunScope {
-  RunScope() { BeginBoundingRun(); }
+  RunScope() {
+    BeginBoundingRun();
+    ClearRunCover();
+  }
   ~RunScope() { EndBoundingRun(); }
 };
 

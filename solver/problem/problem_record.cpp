@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "lagrange/run_cover.h"
 #include "problem/incidence_lists.h"
 
 TGlobalS GS = {};
@@ -43,4 +44,5 @@ void DeleteGS() {
   std::free(GS.FixedTo);
   std::free(GS.RowFixedCovered);
   ReleaseIncidenceLists();
+  ReleaseRunCover();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "bnb/search.h"
 #include "bnb/search_node.h"
+#include "driver/batch.h"
 #include "lagrange/subgradient.h"
 #include "problem/instance_reader.h"
 #include "problem/problem_record.h"
@@ -26,7 +28,8 @@ class SearchOrlib : public testing::TestWithParam<KnownInstance> {};
 
 }  // namespace
 
-// The search settles OR-Library instances of set 4 at their proven optima.
+// The search settles OR-Library instances of set 4 at their proven optima,
+// reporting a cover of that cost.
 // Its progress (three lines a son) is captured, not shown.
 TEST_P(SearchOrlib, SolvesToTheProvenOptimum) {
   const KnownInstance& instance = GetParam();
@@ -39,26 +42,26 @@ TEST_P(SearchOrlib, SolvesToTheProvenOptimum) {
   ReleaseGSAtExit release;
   TBrenchStruct* root = nullptr;
   Init_BrenchStruct(GS.NumCol, &root);
-  TBrenchStruct* last = root;
-  TBrenchStruct* best = nullptr;
+  TIncumbent best;
+  InitIncumbent(&best);
   int max_length = 0;
-  int optimal = 0;
 
   BeginCapture();
-  root->LowerBound = SubGradientLoop(root, 300, 2.0f, &optimal);
-  std::memcpy(root->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
-  std::memcpy(root->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
-  if (optimal == 0) Search(&root, &best, &last, &max_length);
+  SolveLoadedInstance(root, &best, &max_length);
   EndCapture();
 
-  EXPECT_EQ(optimal, 0) << "the root's run proved its cover: nothing was searched";
-  EXPECT_EQ(root, nullptr);
-  ASSERT_NE(best, nullptr);
-  EXPECT_EQ(best->PartialValue, instance.optimum);
-  EXPECT_EQ(CoverCost(best), instance.optimum);
+  EXPECT_EQ(best.Found, 1);
+  EXPECT_EQ(best.Cost, instance.optimum);
   EXPECT_EQ(ub, instance.optimum);
-  DeleteNode(&best);
-  if (root != nullptr) DeleteNode(&root);
+  std::vector<bool> covered(GS.NumRow, false);
+  float cost = 0.0f;
+  for (int i = 0; i < best.NumCols; i++) {
+    cost += GS.Cost[best.Cols[i]];
+    for (int j = 0; j < GS.ColNumOnes[best.Cols[i]]; j++) covered[GS.ColRows[best.Cols[i]][j]] = true;
+  }
+  EXPECT_EQ(cost, instance.optimum);
+  EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 0) << "a row is left uncovered";
+  FreeIncumbent(&best);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetFour, SearchOrlib,

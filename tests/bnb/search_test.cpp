@@ -12,6 +12,7 @@
 #include "bnb/open_list.h"
 #include "bnb/search.h"
 #include "bnb/search_node.h"
+#include "driver/batch.h"
 #include "lagrange/subgradient.h"
 #include "problem/problem_record.h"
 #include "support/test_support.h"
@@ -105,35 +106,46 @@ float CheapestCover() {
   return cheapest[all];
 }
 
+// The incumbent's columns when they cover every row of GS: their cost,
+// summed in integers; -1 when they leave a row uncovered.
+long long IncumbentCoverCost(const TIncumbent& best) {
+  std::vector<bool> covered(GS.NumRow, false);
+  long long cost = 0;
+  for (int i = 0; i < best.NumCols; i++) {
+    const int col = best.Cols[i];
+    cost += static_cast<long long>(GS.Cost[col]);
+    for (int j = 0; j < GS.ColNumOnes[col]; j++) covered[GS.ColRows[col][j]] = true;
+  }
+  for (int r = 0; r < GS.NumRow; r++) {
+    if (!covered[r]) return -1;
+  }
+  return cost;
+}
+
+// The incumbent, freed when it goes out of scope.
+struct Incumbent {
+  TIncumbent best;
+  Incumbent() { InitIncumbent(&best); }
+  Incumbent(const Incumbent&) = delete;
+  Incumbent& operator=(const Incumbent&) = delete;
+  ~Incumbent() { FreeIncumbent(&best); }
+};
+
 struct Solved {
-  TBrenchStruct* best;  // the caller's to free
-  float root_ub;
-  int root_optimal;
+  Incumbent incumbent;
+  bool root_optimal = false;
   std::string output;
 };
 
-// Solves the instance in GS as the batch does: bounds the root with 300
-// iterations, keeps its reduced costs and multipliers, and searches unless
-// the root's run proved its cover optimal.
-Solved Solve() {
+// Solves the instance in GS as the batch does, its output captured.
+void Solve(Solved* solved) {
   TBrenchStruct* root = nullptr;
   Init_BrenchStruct(GS.NumCol, &root);
-  TBrenchStruct* last = root;
-  Solved solved{nullptr, 0.0f, 0, ""};
   int max_length = 0;
   BeginCapture();
-  root->LowerBound = SubGradientLoop(root, 300, 2.0f, &solved.root_optimal);
-  std::memcpy(root->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
-  std::memcpy(root->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
-  solved.root_ub = ub;
-  if (solved.root_optimal == 0) {
-    Search(&root, &solved.best, &last, &max_length);
-  } else {
-    solved.best = root;
-    solved.best->PartialValue = ub;
-  }
-  solved.output = EndCapture();
-  return solved;
+  SolveLoadedInstance(root, &solved->incumbent.best, &max_length);
+  solved->output = EndCapture();
+  solved->root_optimal = solved->output.find("ho raggiunto l'ottimo") != std::string::npos;
 }
 
 }  // namespace
@@ -175,74 +187,70 @@ TEST(getCol, PicksTheFreeColumnOfSmallestReducedCost) {
   EXPECT_EQ(findCol(reduced, fixed, 2), 1);
 }
 
-// A strictly cheaper leaf (or the first) becomes the incumbent and lowers
-// ub to its cost when that is below; any other leaf is freed and the
-// incumbent, found first, stays. The sanitizer build checks that every
-// node set aside is freed exactly once.
-TEST(Elabora_foglia, KeepsTheCheapestLeafAndLowersUbToIt) {
-  const float none = -1.0f;  // no incumbent yet
+// A leaf strictly cheaper than ub becomes the incumbent (its columns
+// decided to 1, its level) and lowers ub to its cost; any other leaf leaves
+// both alone. The leaf is freed either way: the sanitizer build checks it.
+TEST(Elabora_foglia, KeepsALeafCheaperThanUbAndFreesEveryLeaf) {
   const struct {
     const char* what;
-    float incumbent, leaf, ub_before;
-    bool leaf_taken;
-    float ub_after;
+    float leaf, ub_before;
+    bool taken;
   } cases[] = {
-      {"first leaf below ub", none, 7.0f, 9.0f, true, 7.0f},
-      {"first leaf equal to ub", none, 9.0f, 9.0f, true, 9.0f},
-      {"first leaf above ub", none, 10.0f, 9.0f, true, 9.0f},
-      {"first leaf NaN", none, kNaN, 9.0f, true, 9.0f},
-      {"cheaper leaf", 7.0f, 5.0f, 7.0f, true, 5.0f},
-      {"cheaper leaf above ub", 7.0f, 5.0f, 4.0f, true, 4.0f},
-      {"equal leaf", 7.0f, 7.0f, 7.0f, false, 7.0f},
-      {"dearer leaf", 7.0f, 8.0f, 7.0f, false, 7.0f},
-      {"NaN leaf", 7.0f, kNaN, 7.0f, false, 7.0f},
-      {"NaN incumbent", kNaN, 5.0f, 9.0f, false, 9.0f},
+      {"below ub", 3.0f, 9.0f, true},
+      {"equal to ub", 3.0f, 3.0f, false},
+      {"above ub", 3.0f, 2.0f, false},
+      {"ub NaN", 3.0f, kNaN, false},
+      {"leaf NaN", kNaN, 9.0f, false},
   };
   ReleaseGSAtExit release;
   ASSERT_TRUE(LoadInstanceText(kTwoRows));
   TBrenchStruct* root = ZeroRoot();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TBrenchStruct* best = nullptr;
-    if (!(c.incumbent == none)) {
-      best = AllocSon(root, 1, 0);
-      best->PartialValue = c.incumbent;
-    }
-    TBrenchStruct* const incumbent = best;
-    TBrenchStruct* leaf = AllocSon(root, 1, 1);
+    Incumbent incumbent;
+    TBrenchStruct* leaf = AllocSon(root, 1, 0);
+    leaf->Combination[leaf->NumCombination++] = 0;  // column 0 decided to 1
+    leaf->ColFixed[0] = 1;
     leaf->PartialValue = c.leaf;
-    TBrenchStruct* const offered = leaf;
     float upper_bound = c.ub_before;
     ub = 1000.0f;  // the argument is the bound that moves, not the global
 
-    Elabora_foglia(root, &leaf, &best, &upper_bound);
+    Elabora_foglia(root, &leaf, &incumbent.best, &upper_bound);
 
-    EXPECT_EQ(upper_bound, c.ub_after);
     EXPECT_EQ(ub, 1000.0f);
-    if (c.leaf_taken) {
-      EXPECT_EQ(best, offered);
-      EXPECT_EQ(leaf, nullptr);
+    EXPECT_EQ(incumbent.best.Found, c.taken ? 1 : 0);
+    if (c.taken) {
+      EXPECT_EQ(upper_bound, c.leaf);
+      EXPECT_EQ(incumbent.best.Cost, c.leaf);
+      EXPECT_EQ(incumbent.best.Level, 2);
+      EXPECT_EQ(std::vector<int>(incumbent.best.Cols, incumbent.best.Cols + incumbent.best.NumCols),
+                std::vector<int>{0});
     } else {
-      EXPECT_EQ(best, incumbent);
-      EXPECT_EQ(leaf, offered);  // freed; the handle keeps its value
+      EXPECT_TRUE(upper_bound == c.ub_before || (std::isnan(upper_bound) && std::isnan(c.ub_before)));
     }
-    if (best != nullptr) DeleteNode(&best);
   }
   DeleteNode(&root);
 }
 
-// What becomes of each son of one expansion: the bound and cost of both,
-// against ub, decide whether it is pruned, becomes the incumbent or is
-// filed; a son that the derivation rejects or whose bounding finds no cover
-// prints no progress and is not counted.
-TEST(MakeSon, PrunesOffersOrFilesEachSon) {
-  enum Fate { kIncumbent, kOpen, kPruned, kRejected, kNoCover };
+// What becomes of each son of one expansion. The cover that a son's run
+// kept, with the son's columns decided to 1, is offered first: it becomes
+// the incumbent when strictly cheaper than ub, which falls with it, even
+// when the son is then pruned or dropped. Then the son's bound and cost,
+// against the new ub, decide whether it is pruned, a leaf or filed. A son
+// that the derivation rejects or whose bounding finds no cover prints no
+// progress and is not counted.
+TEST(MakeSon, OffersTheRunCoverThenPrunesOrFilesEachSon) {
+  enum Fate { kLeaf, kOpen, kPruned, kRejected, kNoCover };
   struct Son {
     Fate fate;
-    float partial_value, lower_bound;  // for the progress lines
+    float shown_ub, partial_value, lower_bound;  // for the progress lines
   };
   const float below_three = std::nextafter(3.0f, 0.0f);
   const float below_two = std::nextafter(2.0f, 0.0f);
+  const float none = -1000.0f;  // no incumbent
+  // kTwoRows, branching on column 0: the son with value 1 is a leaf whose
+  // run keeps the empty cover (cost 3 with column 0); the son with value 0
+  // keeps columns 1 and 2, whose run finds the cover {1, 2} of cost 2.
   const struct {
     const char* what;
     const char* instance;
@@ -251,34 +259,38 @@ TEST(MakeSon, PrunesOffersOrFilesEachSon) {
     float ub_before;
     Son one, zero;
     float ub_after;
+    float incumbent;  // its cost, or `none`
+    std::vector<int> incumbent_cols;
   } cases[] = {
-      {"first leaf lowers ub", kTwoRows, {}, 1, kInf,
-       {kIncumbent, 3, 3}, {kOpen, 0, 2}, 3},
-      {"leaf bound equal to ub", kTwoRows, {}, 1, 3,
-       {kIncumbent, 3, 3}, {kOpen, 0, 2}, 3},
+      {"both runs' covers kept in turn", kTwoRows, {}, 1, kInf,
+       {kLeaf, 3, 3, 3}, {kOpen, 2, 0, 2}, 2, 2, {1, 2}},
+      {"a cover equal to ub is not kept", kTwoRows, {}, 1, 3,
+       {kLeaf, 3, 3, 3}, {kOpen, 2, 0, 2}, 2, 2, {1, 2}},
       {"leaf bound above ub", kTwoRows, {}, 1, below_three,
-       {kPruned, 3, 3}, {kOpen, 0, 2}, below_three},
+       {kPruned, below_three, 3, 3}, {kOpen, 2, 0, 2}, 2, 2, {1, 2}},
       {"open bound equal to ub", kTwoRows, {}, 1, 2,
-       {kPruned, 3, 3}, {kOpen, 0, 2}, 2},
+       {kPruned, 2, 3, 3}, {kOpen, 2, 0, 2}, 2, none, {}},
       {"both bounds above ub", kTwoRows, {}, 1, below_two,
-       {kPruned, 3, 3}, {kPruned, 0, 2}, below_two},
+       {kPruned, below_two, 3, 3}, {kPruned, below_two, 0, 2}, below_two, none, {}},
       {"ub NaN", kTwoRows, {}, 1, kNaN,
-       {kPruned, 3, 3}, {kPruned, 0, 2}, kNaN},
+       {kPruned, kNaN, 3, 3}, {kPruned, kNaN, 0, 2}, kNaN, none, {}},
       {"cost and bound NaN", kTwoRows, {{0, kNaN}}, 1, kInf,
-       {kPruned, kNaN, kNaN}, {kOpen, 0, 2}, kInf},
-      // A cost of infinity bounded by minus infinity.
-      {"bound NaN, cost not above ub", kBoundBelowCost, {{0, kInf}, {2, -kInf}}, 1, kInf,
-       {kPruned, kInf, kNaN}, {kRejected, 0, 0}, kInf},
+       {kPruned, kInf, kNaN, kNaN}, {kOpen, 2, 0, 2}, 2, 2, {1, 2}},
+      // A cost of infinity bounded by minus infinity: no evaluation improves
+      // on the run's start, so the run keeps no cover.
+      {"bound NaN, no cover kept", kBoundBelowCost, {{0, kInf}, {2, -kInf}}, 1, kInf,
+       {kPruned, kInf, kInf, kNaN}, {kRejected, 0, 0, 0}, kInf, none, {}},
       {"sons at depth NumCol + 1", kTwoRows, {}, 3, kInf,
-       {kIncumbent, 3, 3}, {kOpen, 0, 2}, 3},
+       {kLeaf, 3, 3, 3}, {kOpen, 2, 0, 2}, 2, 2, {1, 2}},
+      // Pruned by depth, but their covers are kept first.
       {"sons at depth NumCol + 2", kTwoRows, {}, 4, kInf,
-       {kPruned, 3, 3}, {kPruned, 0, 2}, kInf},
-      {"cost above ub, bound not", kBoundBelowCost, {{2, -4}}, 1, 0,
-       {kPruned, 1, -3}, {kRejected, 0, 0}, 0},
-      {"cost equal to ub", kBoundBelowCost, {{2, -4}}, 1, 1,
-       {kOpen, 1, -3}, {kRejected, 0, 0}, 1},
-      {"no cover at bounding", kNoCoverAtBounding, {}, 1, kInf,
-       {kIncumbent, 3, 3}, {kNoCover, 0, 0}, 3},
+       {kPruned, 3, 3, 3}, {kPruned, 2, 0, 2}, 2, 2, {1, 2}},
+      // Column 2 costs -4: the son with value 1 costs 1 and its run's cover
+      // {0, 2} costs -3, which ub falls to; its cost is then above ub.
+      {"cost above the new ub", kBoundBelowCost, {{2, -4}}, 1, 0,
+       {kPruned, -3, 1, -3}, {kRejected, 0, 0, 0}, -3, -3, {0, 2}},
+      {"the leaf's run keeps its cover, the other son has none", kNoCoverAtBounding, {}, 1, kInf,
+       {kLeaf, 3, 3, 3}, {kNoCover, 0, 0, 0}, 3, 3, {0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -288,34 +300,28 @@ TEST(MakeSon, PrunesOffersOrFilesEachSon) {
     TBrenchStruct* root = ZeroRoot();
     root->Level = c.root_level;
     TBrenchStruct* tree = nullptr;
-    TBrenchStruct* best = nullptr;
+    Incumbent incumbent;
     TBrenchStruct* last = root;
     int max_length = 0;
     ub = c.ub_before;
     const int counted_before = nodicreati;
 
     BeginCapture();
-    const int go_on = MakeSon(&tree, root, &best, &last, &max_length, 0);
+    const int go_on = MakeSon(&tree, root, &incumbent.best, &last, &max_length, 0);
     const std::string output = EndCapture();
 
     EXPECT_EQ(go_on, 1);
     std::string expected;
     int counted = 0;
-    float shown_ub = c.ub_before;
     std::vector<float> filed;  // bounds of the sons on the list
-    float incumbent = -1.0f;
     for (const Son& son : {c.one, c.zero}) {
       if (son.fate == kRejected) {
         expected += "elimino nodo non ammmissibile sono in gnerate cols";
       } else if (son.fate == kNoCover) {
         expected += "errore  in lagrange lb";
       } else {
-        expected += Progress(shown_ub, son.partial_value, son.lower_bound);
+        expected += Progress(son.shown_ub, son.partial_value, son.lower_bound);
         counted++;
-      }
-      if (son.fate == kIncumbent) {
-        incumbent = son.partial_value;
-        shown_ub = std::min(shown_ub, son.partial_value);
       }
       if (son.fate == kOpen) filed.push_back(son.lower_bound);
     }
@@ -332,13 +338,14 @@ TEST(MakeSon, PrunesOffersOrFilesEachSon) {
     }
     EXPECT_EQ(bounds, filed);
     EXPECT_EQ(max_length, static_cast<int>(filed.size()));
-    if (incumbent >= 0.0f) {
-      ASSERT_NE(best, nullptr);
-      EXPECT_EQ(best->PartialValue, incumbent);
-      EXPECT_EQ(best->Level, c.root_level + 1);
-      DeleteNode(&best);
+    if (c.incumbent == none) {
+      EXPECT_EQ(incumbent.best.Found, 0);
     } else {
-      EXPECT_EQ(best, nullptr);
+      ASSERT_EQ(incumbent.best.Found, 1);
+      EXPECT_EQ(incumbent.best.Cost, c.incumbent);
+      EXPECT_EQ(incumbent.best.Level, c.root_level + 1);
+      EXPECT_EQ(std::vector<int>(incumbent.best.Cols, incumbent.best.Cols + incumbent.best.NumCols),
+                c.incumbent_cols);
     }
     FreeList(&tree);
     DeleteNode(&root);
@@ -370,12 +377,12 @@ TEST(MakeSon, FilesTheOpenSonInOrderAndRaisesOnlyTheLongestLength) {
       node->LowerBound = bound;
       Insert_best_first(&node, &tree);
     }
-    TBrenchStruct* best = nullptr;
+    Incumbent incumbent;
     int max_length = c.max_before;
     ub = kInf;
 
     BeginCapture();
-    MakeSon(&tree, root, &best, &root, &max_length, 0);
+    MakeSon(&tree, root, &incumbent.best, &root, &max_length, 0);
     EndCapture();
 
     EXPECT_EQ(max_length, c.max_after);
@@ -384,8 +391,7 @@ TEST(MakeSon, FilesTheOpenSonInOrderAndRaisesOnlyTheLongestLength) {
       bounds.push_back(node->LowerBound);
     }
     EXPECT_EQ(bounds, c.after);
-    ASSERT_NE(best, nullptr);
-    DeleteNode(&best);
+    EXPECT_EQ(incumbent.best.Found, 1);
     FreeList(&tree);
     DeleteNode(&root);
   }
@@ -395,94 +401,97 @@ TEST(Search, OnAnEmptyListDoesNothing) {
   ReleaseGSAtExit release;
   ASSERT_TRUE(LoadInstanceText(kTwoRows));
   TBrenchStruct* tree = nullptr;
-  TBrenchStruct* best = nullptr;
+  Incumbent incumbent;
   TBrenchStruct* last = nullptr;
   int max_length = 4;
   ub = 5.0f;
   const int counted_before = nodicreati;
 
   BeginCapture();
-  Search(&tree, &best, &last, &max_length);
+  Search(&tree, &incumbent.best, &last, &max_length);
   EXPECT_EQ(EndCapture(), "");
 
   EXPECT_EQ(tree, nullptr);
-  EXPECT_EQ(best, nullptr);
+  EXPECT_EQ(incumbent.best.Found, 0);
   EXPECT_EQ(max_length, 4);
   EXPECT_EQ(ub, 5.0f);
   EXPECT_EQ(nodicreati, counted_before);
 }
 
-// A leaf whose bound equals the root's ub does not end the search: it
-// becomes the incumbent, and the search goes on to a cheaper leaf, which
-// lowers ub.
-TEST(Search, GoesOnPastALeafAtTheRootBoundToTheOptimum) {
-  ReleaseGSAtExit release;
-  ASSERT_TRUE(LoadInstanceText(kLeafAtRootBound));
-  ASSERT_EQ(CheapestCover(), 125.0f);
-
-  Solved solved = Solve();
-
-  ASSERT_EQ(solved.root_optimal, 0);
-  EXPECT_EQ(solved.root_ub, 126.0f);
-  const std::string leaf_at_root_bound = Progress(126.0f, 126.0f, 126.0f);
-  const size_t leaf = solved.output.find(leaf_at_root_bound);
-  ASSERT_NE(leaf, std::string::npos) << solved.output;
-  EXPECT_NE(solved.output.find("\nUpper bound=", leaf + leaf_at_root_bound.size()),
-            std::string::npos)
-      << "no son was bounded after the leaf of cost 126";
-  ASSERT_NE(solved.best, nullptr);
-  EXPECT_EQ(solved.best->PartialValue, 125.0f);
-  EXPECT_EQ(CoverCost(solved.best), 125.0f);
-  EXPECT_EQ(ub, 125.0f);
-  DeleteNode(&solved.best);
-}
-
-// Small random instances (written by a generator of random costs 1..100 and
-// rows of 1..5 random columns) whose root run does not prove its cover
-// optimal, so that the search has to settle them.
-TEST(Search, FindsTheCheapestCoverOfSmallRandomInstances) {
+// Small instances, each with the cheapest cover that the search must
+// report: the two that a search keeping only leaves answered with no cover
+// at all (their leaves pruned by a wrong fixing to 1), one that the root
+// proves, one whose root run stops at a dearer cover (126 for 125), a few
+// random ones (costs 1..100, rows of 1..5 random columns), and one whose
+// cheapest cover only a son's bounding run meets: its leaves cost 89 at
+// best, so a search that kept leaves alone would answer 89.
+TEST(Search, ReportsTheCheapestCoverOfSmallInstances) {
   const struct {
+    const char* what;
     const char* instance;
-    float optimum;
+    long long optimum;
+    std::vector<int> cover;  // the cheapest cover, when it is the only one
+    bool proved_at_root;
   } cases[] = {
-      {"8 14\n8 12 11 47 22 95 86 40 33 78 28 78 5 75\n"
+      {"A", "8 5\n1 1 1 1 1\n2 1 4\n2 4 5\n1 1\n2 2 5\n1 1\n4 1 2 3 5\n2 2 5\n2 2 5\n", 2,
+       {0, 4}, false},
+      {"B", "5 8\n13 12 10 27 27 6 29 14\n4 1 3 6 8\n4 3 4 6 8\n3 1 7 8\n1 1\n2 2 8\n", 27,
+       {0, 7}, true},
+      {"proved at the root", kTwoRows, 2, {1, 2}, true},
+      {"met by a son's run only", "3 7\n50 44 40 50 13 36 46\n2 1 3\n2 1 5\n2 4 6\n", 86, {0, 5},
+       false},
+      {"root cover dearer than the optimum", kLeafAtRootBound, 125, {}, false},
+      {"random 8 x 14",
+       "8 14\n8 12 11 47 22 95 86 40 33 78 28 78 5 75\n"
        "2 7 11\n4 6 9 12 13\n5 1 5 8 9 11\n3 6 7 8\n4 3 9 13 14\n2 1 4\n2 3 6\n2 9 14\n",
-       120},
-      {"8 18\n74 22 81 30 36 62 84 69 68 24 84 79 65 42 88 68 62 57\n"
+       120, {}, false},
+      {"random 8 x 18",
+       "8 18\n74 22 81 30 36 62 84 69 68 24 84 79 65 42 88 68 62 57\n"
        "3 3 10 14\n3 2 16 17\n5 9 11 13 14 17\n2 2 4\n3 3 7 10\n3 4 8 11\n5 1 6 9 11 18\n"
        "3 13 17 18\n",
-       173},
-      {"10 16\n8 12 11 47 22 95 86 40 33 78 28 78 5 75 88 21\n"
+       173, {}, false},
+      {"random 10 x 16",
+       "10 16\n8 12 11 47 22 95 86 40 33 78 28 78 5 75 88 21\n"
        "4 9 12 13 16\n3 5 9 15\n1 1\n3 6 15 16\n4 3 9 14 15\n5 1 3 4 6 15\n3 3 6 9\n"
        "5 3 9 11 12 15\n4 9 12 13 14\n3 6 12 14\n",
-       136},
-      {"10 16\n30 48 49 17 25 91 6 11 18 32 65 27 52 83 4 59\n"
+       136, {}, false},
+      {"random 10 x 16 again",
+       "10 16\n30 48 49 17 25 91 6 11 18 32 65 27 52 83 4 59\n"
        "4 7 8 10 15\n2 2 13\n4 1 8 12 13\n3 7 8 14\n1 9\n1 3\n4 1 2 11 13\n3 2 8 12\n"
        "4 3 7 10 13\n5 1 3 8 9 12\n",
-       126},
-      {"10 18\n84 62 90 36 37 26 10 9 33 70 43 33 48 52 24 32 31 63\n"
+       126, {}, false},
+      {"random 10 x 18",
+       "10 18\n84 62 90 36 37 26 10 9 33 70 43 33 48 52 24 32 31 63\n"
        "1 3\n5 2 8 11 14 18\n3 1 9 16\n2 8 11\n5 4 5 13 16 18\n1 17\n1 6\n4 2 3 5 9\n1 15\n"
        "2 12 14\n",
-       245},
-      {"10 20\n74 5 55 62 74 2 27 60 63 36 84 21 5 67 63 42 10 32 96 47\n"
+       245, {}, true},
+      {"random 10 x 20",
+       "10 20\n74 5 55 62 74 2 27 60 63 36 84 21 5 67 63 42 10 32 96 47\n"
        "1 14\n2 12 20\n4 9 10 14 15\n2 10 12\n2 8 15\n4 1 2 13 20\n2 5 7\n3 8 12 18\n"
        "3 14 15 18\n4 3 11 17 19\n",
-       190},
+       190, {}, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.instance);
+    SCOPED_TRACE(c.what);
     ReleaseGSAtExit release;
     ASSERT_TRUE(LoadInstanceText(c.instance));
-    ASSERT_EQ(CheapestCover(), c.optimum);
+    ASSERT_EQ(CheapestCover(), static_cast<float>(c.optimum));
 
-    Solved solved = Solve();
+    Solved solved;
+    Solve(&solved);
 
-    ASSERT_EQ(solved.root_optimal, 0);
-    ASSERT_NE(solved.best, nullptr);
-    EXPECT_EQ(solved.best->PartialValue, c.optimum);
-    EXPECT_EQ(CoverCost(solved.best), c.optimum);
-    EXPECT_EQ(ub, c.optimum);
-    DeleteNode(&solved.best);
+    EXPECT_EQ(solved.root_optimal, c.proved_at_root);
+    const TIncumbent& best = solved.incumbent.best;
+    ASSERT_EQ(best.Found, 1);
+    EXPECT_EQ(best.Cost, static_cast<float>(c.optimum));
+    EXPECT_EQ(IncumbentCoverCost(best), c.optimum);
+    EXPECT_EQ(ub, static_cast<float>(c.optimum));
+    if (!c.cover.empty()) {
+      EXPECT_EQ(std::vector<int>(best.Cols, best.Cols + best.NumCols), c.cover);
+    }
+    if (c.proved_at_root) {
+      EXPECT_EQ(best.Level, 1);
+    }
   }
 }
 

@@ -117,10 +117,15 @@ TEST_F(CovsolveRun, SolvesFiveInstancesAndReportsEachInOutTxt) {
   EXPECT_EQ(Count(run.console, "Il costo della soluzione e' 125.000000 \n"), 2);
   EXPECT_EQ(Count(run.console, "Il costo della soluzione e' 2.000000 \n"), 2);
   EXPECT_EQ(Count(run.console, "scp44.txt: row 2 is covered by no column"), 1);
-  // A root that proves its cover is the result itself: level 1, nothing decided.
+  // A root that proves its cover shows that cover at level 1: its columns,
+  // ascending and numbered from 0, each followed by a tab.
   EXPECT_NE(run.console.find("ho raggiunto l'ottimo" + kFound +
                              "\nIl livello e' 1 \nIl costo della soluzione e' 2.000000 \n"
-                             "\n Combination vale:\n\n \t "),
+                             "\n Combination vale:\n0\t1\t\n \t "),
+            std::string::npos);
+  EXPECT_NE(run.console.find("ho raggiunto l'ottimo" + kFound +
+                             "\nIl livello e' 1 \nIl costo della soluzione e' 2.000000 \n"
+                             "\n Combination vale:\n1\t3\t\n \t "),
             std::string::npos);
 
   const std::string report = Read("out.txt");

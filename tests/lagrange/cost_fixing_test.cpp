@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lagrange/cost_fixing.h"
+#include "lagrange/run_cover.h"
 #include "problem/problem_record.h"
 #include "support/test_support.h"
 
@@ -60,28 +61,43 @@ TEST(SensAnal, FixesToZeroWhenTheBoundPlusReducedCostReachesTheUpperBound) {
   }
 }
 
-TEST(SensAnal, FixesToOneByReducedCostMinusLowerBound) {
+// A column of the Lagrangian solution is fixed to 1 when leaving it out
+// would raise the bound to the upper bound: Zlb - RedCost >= Zub. The
+// reversed test (RedCost - Zlb >= Zub) fires on any very negative bound, as
+// in the first evaluations of a son's run, and must not.
+TEST(SensAnal, FixesToOneWhenTheBoundMinusReducedCostReachesTheUpperBound) {
+  const float nan = std::nanf("");
   const struct {
-    float reduced;
+    const char* what;
+    float lower, reduced, upper;
     int fixed;
   } cases[] = {
-      {-3.0f, 1},  // -3 - (-10) = 7, at least 5
-      {-6.0f, 0},  // -6 - (-10) = 4
+      {"4 + 1 reaches 5", 4.0f, -1.0f, 5.0f, 1},
+      {"4 + 2 passes 5", 4.0f, -2.0f, 5.0f, 1},
+      {"4 + 0.5 falls short of 5", 4.0f, -0.5f, 5.0f, 0},
+      {"a very negative bound: the reversed test would fire", -10.0f, -3.0f, 5.0f, 0},
+      {"a reduced cost of 0", 5.0f, 0.0f, 5.0f, 1},
+      {"NaN bound", nan, -3.0f, 5.0f, 0},
+      {"NaN reduced cost", 4.0f, nan, 5.0f, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.reduced);
+    SCOPED_TRACE(c.what);
     ReleaseGSAtExit release;
     LoadFiveRows();
+    ClearRunCover();
     GS.NumPosCols = 0;
     SetList(GS.LagrCols, &GS.NumLagrCols, {0});
     GS.RedCost[0] = c.reduced;
     GS.FixedTo[0] = 0;
 
-    SensAnal(-10.0f, 5.0f);
+    SensAnal(c.lower, c.upper);
 
     EXPECT_EQ(GS.IsFixed[0], c.fixed);
     EXPECT_EQ(Fix, c.fixed ? 7.0f : 0.0f);
     EXPECT_EQ(GS.FixedTo[0], c.fixed ? 1 : 0);
+    // The run's cover record notes the column, for the covers kept later.
+    EXPECT_EQ(std::vector<int>(RunCover.FixedToOne, RunCover.FixedToOne + RunCover.NumFixedToOne),
+              c.fixed ? std::vector<int>{0} : std::vector<int>{});
   }
 }
 
@@ -94,7 +110,7 @@ TEST(SensAnal, FixingToOneTakesTheCoveredRowsOutWalkingBackwards) {
   SetList(GS.LagrCols, &GS.NumLagrCols, {0});
   GS.RedCost[0] = -3.0f;
 
-  SensAnal(-10.0f, 5.0f);
+  SensAnal(4.0f, 5.0f);
 
   EXPECT_EQ(ActiveRows(), (std::vector<int>{0, 4, 2}));
   EXPECT_EQ(GS.RowFixedCovered[1], 1);
@@ -110,9 +126,9 @@ TEST(SensAnal, AColumnAlreadyFixedInTheRunIsLeftAlone) {
   GS.RedCost[0] = -3.0f;
   GS.RedCost[1] = 20.0f;
 
-  SensAnal(-10.0f, 5.0f);
+  SensAnal(4.0f, 5.0f);
   GS.FixedTo[1] = 9;  // a second fix to 0 would write 0 here
-  SensAnal(-10.0f, 5.0f);
+  SensAnal(4.0f, 5.0f);
 
   EXPECT_EQ(Fix, 7.0f);
   EXPECT_EQ(GS.FixedTo[0], 1);

@@ -13,8 +13,7 @@ namespace {
 
 struct KnownInstance {
   const char* file;
-  float optimum;                 // proven optimal cover cost
-  bool greedy_reaches_optimum;   // whether the root's run already finds it
+  float optimum;  // proven optimal cover cost
 };
 
 // Float rounding of a Lagrangian value near 500: a few units in the last place.
@@ -23,11 +22,13 @@ constexpr float kRoundingSlack = 0.001f;
 }  // namespace
 
 // The root's run on the first five OR-Library instances of set 4: its cover
-// is never cheaper than the optimum and its bound never above it.
+// is never cheaper than the optimum. Its value bounds what is left once the
+// run has fixed columns against its own cover, so either that cover is
+// optimal or the value is not above the optimum.
 TEST(RootBoundOrlib, BoundsEncloseTheProvenOptimum) {
   const KnownInstance instances[] = {
-      {"scp41.txt", 429.0f, true}, {"scp42.txt", 512.0f, true}, {"scp43.txt", 516.0f, true},
-      {"scp44.txt", 494.0f, false}, {"scp45.txt", 512.0f, true},
+      {"scp41.txt", 429.0f}, {"scp42.txt", 512.0f}, {"scp43.txt", 516.0f},
+      {"scp44.txt", 494.0f}, {"scp45.txt", 512.0f},
   };
   if (OrlibPath("scp41.txt").empty()) GTEST_SKIP() << "the OR-Library folder is absent";
   for (const KnownInstance& instance : instances) {
@@ -48,7 +49,11 @@ TEST(RootBoundOrlib, BoundsEncloseTheProvenOptimum) {
     std::printf("%s: lower bound %.6f, ub %.1f, optimal at the root: %d\n", instance.file,
                 static_cast<double>(lower_bound), static_cast<double>(ub), optimal);
     EXPECT_GE(ub, instance.optimum);
-    EXPECT_LE(lower_bound, instance.optimum + kRoundingSlack);
-    EXPECT_EQ(ub == instance.optimum, instance.greedy_reaches_optimum);
+    if (ub != instance.optimum) {
+      EXPECT_LE(lower_bound, instance.optimum + kRoundingSlack);
+    }
+    if (optimal == 1) {
+      EXPECT_EQ(ub, instance.optimum);
+    }
   }
 }

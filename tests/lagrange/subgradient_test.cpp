@@ -200,19 +200,20 @@ TEST(NodeSubGradientLoop, ReturnsAfterOneIterationWhenTheFathersMultipliersClose
   EXPECT_EQ(Delete, 0);
 }
 
-// One column of cost 3 covers both rows. With multipliers 1e8 and 0 its
-// reduced cost rounds to -1e8, so the value is 0 against a cover of 3; the
-// Lagrangian solution covers each row once, the squared norm is 0 and the
-// step infinite: every multiplier drops to 0.
+// Column 0 (cost 3) covers both rows; column 1, of cost -2000000, covers
+// none. With multipliers 2 both columns are in the Lagrangian solution,
+// which covers each row once: the squared norm is 0. Its value, -1999997,
+// is no improvement on the run's start, so no cover is built and nothing is
+// fixed; the step is infinite and every multiplier drops to 0.
 TEST(NodeSubGradientLoop, ZeroSquaredNormResetsTheMultipliers) {
   ReleaseGSAtExit release;
-  ASSERT_TRUE(LoadInstanceText("2 1\n3\n1 1\n1 1\n"));
-  const Father father({1e8f, 0.0f});
+  ASSERT_TRUE(LoadInstanceText("2 2\n3 -2000000\n1 1\n1 1\n"));
+  const Father father({2.0f, 2.0f});
 
   const RunResult r = RunSon(father, 1);
 
   EXPECT_EQ(r.optimal, 0);
-  EXPECT_EQ(r.value, 0.0f);
+  EXPECT_EQ(r.value, -1999997.0f);
   EXPECT_EQ(Multipliers(), (std::vector<float>{0.0f, 0.0f}));
 }
 
