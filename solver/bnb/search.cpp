@@ -5,6 +5,7 @@
 
 #include "bnb/open_list.h"
 #include "bnb/son_derivation.h"
+#include "lagrange/run_cover.h"
 #include "lagrange/subgradient.h"
 #include "problem/problem_record.h"
 
@@ -49,8 +50,18 @@ void FileOpenSon(TBrenchStruct** son, TBrenchStruct** tree, int* MaxLung) {
   if (length > *MaxLung) *MaxLung = length;
 }
 
+// Offers the cover that the son's bounding run kept, with the son's columns
+// decided to 1, to the incumbent.
+void OfferRunCover(const TBrenchStruct* son, TIncumbent* best) {
+  if (RunCover.Found == 0) return;
+  const float cost = RunCover.Cost + son->PartialValue;
+  if (!(cost < ub)) return;
+  TakeRunCover(best, son, cost);
+  ub = cost;
+}
+
 // Builds, bounds and files the son of `padre` with branch value `value`.
-void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best, int* MaxLung,
+void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int* MaxLung,
                int DelCol, int value) {
   Allowable = 0;
   TBrenchStruct* son = AllocSon(padre, value, DelCol);
@@ -65,6 +76,7 @@ void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
   son->LowerBound =
       NodeSubGradientLoop(value, son, padre, kSonIterations, kSonAlpha, &reached) +
       son->PartialValue;
+  OfferRunCover(son, best);
   if (Delete) {  // the son's subproblem has no cover
     DeleteNode(&son);
     return;
@@ -84,7 +96,7 @@ void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
 
 }  // namespace
 
-void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** last, int* MaxLung) {
+void Search(TBrenchStruct** tree, TIncumbent* best, TBrenchStruct** last, int* MaxLung) {
   while (*tree != nullptr) {
     TBrenchStruct* padre = nullptr;
     RootExtract(tree, &padre);
@@ -95,7 +107,7 @@ void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** last, in
   }
 }
 
-int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
+int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best,
             TBrenchStruct** /*last*/, int* MaxLung, int DelCol) {
   HandleSon(tree, padre, best, MaxLung, DelCol, 1);
   HandleSon(tree, padre, best, MaxLung, DelCol, 0);
@@ -119,17 +131,13 @@ int findCol(float* CostoRidotto, int* DeletedCol, int NumCol) {
   return column;
 }
 
-void Elabora_foglia(TBrenchStruct* /*tree*/, TBrenchStruct** figlio, TBrenchStruct** best,
-                    float* ub) {
+void Elabora_foglia(TBrenchStruct* /*tree*/, TBrenchStruct** figlio, TIncumbent* best, float* ub) {
   TBrenchStruct* leaf = *figlio;
-  if (*best != nullptr && !((*best)->PartialValue > leaf->PartialValue)) {
-    DeleteNode(figlio);  // no cheaper than the incumbent, which was found first
-    return;
+  if (leaf->PartialValue < *ub) {
+    TakeLeafCover(best, leaf);
+    *ub = leaf->PartialValue;
   }
-  if (*best != nullptr) DeleteNode(best);
-  *best = leaf;
-  *figlio = nullptr;
-  if (leaf->PartialValue < *ub) *ub = leaf->PartialValue;
+  DeleteNode(figlio);
 }
 
 void Sol_disp(TBrenchStruct* p, int /*N*/) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bnb/incumbent.h"
 #include "bnb/search_node.h"
 
 // The branch and bound over the instance in GS, once the root is bounded.
@@ -14,13 +15,13 @@
 // the cheapest leaf found (null when none came through) and belongs to the
 // caller. `last` is passed on unread; *MaxLung is raised to the longest
 // list seen.
-void Search(TBrenchStruct** tree, TBrenchStruct** best, TBrenchStruct** last, int* MaxLung);
+void Search(TBrenchStruct** tree, TIncumbent* best, TBrenchStruct** last, int* MaxLung);
 
 // Makes, bounds and files the two sons of `padre` (already off the list) for
 // branching column `DelCol`. `padre` is only read. Returns 1: the search
 // goes on.
-int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TBrenchStruct** best,
-            TBrenchStruct** last, int* MaxLung, int DelCol);
+int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, TBrenchStruct** last,
+            int* MaxLung, int DelCol);
 
 // The branching column of `padre`: its free column of smallest reduced cost,
 // the lowest such on ties; 0 when no free column's reduced cost is below
@@ -35,7 +36,7 @@ int findCol(float* CostoRidotto, int* DeletedCol, int NumCol);
 // (by PartialValue) replaces it, freeing the old one, and lowers *ub to its
 // cost when that is below; any other leaf is freed. A leaf taken over leaves
 // *figlio null. `tree` is not read.
-void Elabora_foglia(TBrenchStruct* tree, TBrenchStruct** figlio, TBrenchStruct** best, float* ub);
+void Elabora_foglia(TBrenchStruct* tree, TBrenchStruct** figlio, TIncumbent* best, float* ub);
 
 // Prints the node's level, its cost and every column decided on its path
 // (0-based, in the order decided). `N` is not read.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bnb/incumbent.h"
 #include "bnb/search.h"
 #include "bnb/search_node.h"
+#include "lagrange/run_cover.h"
 #include "lagrange/subgradient.h"
 #include "problem/console.h"
 #include "problem/instance_reader.h"
@@ -58,26 +60,24 @@ bool EveryRowCoverable(const char* path) {
 }
 
 // Bounds the root and, unless its run proved the root's cover optimal,
-// searches. Returns the incumbent, or null when no cover was found.
-TBrenchStruct* Solve(TBrenchStruct** root, TBrenchStruct** last, int* max_length) {
+// searches. The root run's cover is the first incumbent.
+void Solve(TBrenchStruct** root, TBrenchStruct** last, int* max_length, TIncumbent* best) {
   int is_optimal_reached = 0;
   (*root)->LowerBound = SubGradientLoop(*root, kRootIterations, kRootAlpha, &is_optimal_reached);
   std::memcpy((*root)->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
   std::memcpy((*root)->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
-  TBrenchStruct* best = nullptr;
+  if (RunCover.Found == 1) TakeRunCover(best, *root, ub);
   if (is_optimal_reached == 0) {
-    Search(root, &best, last, max_length);
+    Search(root, best, last, max_length);
   } else {
-    best = *root;
-    best->PartialValue = ub;
+    (*root)->PartialValue = ub;
   }
-  return best;
 }
 
-void ShowResult(TBrenchStruct* best) {
-  if (best != nullptr) {
+void ShowResult(const TIncumbent* best) {
+  if (best->Found == 1) {
     std::printf("\nLa soluzione \xE8 stata trovata\n");
-    Sol_disp(best, GS.NumCol);
+    Incumbent_disp(best);
   } else {
     std::printf("\nLa soluzione non  \xE8 stata trovata\n");
   }
@@ -100,13 +100,6 @@ void CloseReport(FILE* report, int* failure) {
   if (std::fclose(report) != 0 && *failure == 0) *failure = errno;
 }
 
-// Frees what outlives the search: the incumbent, and the root when the
-// search did not consume it (it is the incumbent, or it was never searched).
-void ReleaseNodes(TBrenchStruct* root, TBrenchStruct* best) {
-  if (best != nullptr) DeleteNode(&best);
-  if (root != nullptr && root != best) DeleteNode(&root);
-}
-
 // Solves one file and writes its record. A file that cannot be read is
 // skipped: no record, no key read.
 void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
@@ -121,13 +114,16 @@ void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_len
 
   const int64_t start = TickCount();
   TBrenchStruct* last = root;
-  TBrenchStruct* best = coverable ? Solve(&root, &last, max_length) : nullptr;
+  TIncumbent best;
+  InitIncumbent(&best);
+  if (coverable) Solve(&root, &last, max_length, &best);
   const int64_t elapsed = TickCount() - start;
 
-  ShowResult(best);
+  ShowResult(&best);
   WriteRecord(report, *max_length, TicksToSeconds(elapsed, frequency), failure);
   WaitForKey();
-  ReleaseNodes(root, best);
+  if (root != nullptr) DeleteNode(&root);
+  FreeIncumbent(&best);
   DeleteGS();
 }
 

@@ -1,5 +1,7 @@
 #include "lagrange/cost_fixing.h"
 
+#include "lagrange/run_cover.h"
+
 #include "problem/index_list.h"
 #include "problem/problem_record.h"
 
@@ -32,12 +34,15 @@ void RemoveRowsCoveredBy(int col) {
 void FixToOne(float Zlb, float Zub) {
   for (int i = 0; i < GS.NumLagrCols; i++) {
     const int col = GS.LagrCols[i];
-    // The reduced cost minus the bound, not the other way round.
-    if (!(GS.RedCost[col] - Zlb >= Zub)) continue;
+    // Leaving the column out raises the bound by -RedCost (>= 0): when
+    // that reaches the upper bound, every cover without it costs at least
+    // as much as the run's cover already found.
+    if (!(Zlb - GS.RedCost[col] >= Zub)) continue;
     if (GS.IsFixed[col] != 0) continue;
     GS.IsFixed[col] = 1;
     GS.FixedTo[col] = 1;
     Fix = Fix + GS.Cost[col];
+    NoteFixedToOne(col);
     RemoveRowsCoveredBy(col);
   }
 }

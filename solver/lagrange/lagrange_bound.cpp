@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lagrange/cost_fixing.h"
+#include "lagrange/run_cover.h"
 #include "problem/index_list.h"
 #include "problem/problem_record.h"
 
@@ -93,7 +94,10 @@ int LagrangeLB(float* UpperBoundValue, float* LowerBoundValue, float SommaPenalt
     return 0;
   }
   const float cover_cost = CostOfSolCols() + Fix;
-  if (cover_cost < *UpperBoundValue) *UpperBoundValue = cover_cost;
+  if (cover_cost < *UpperBoundValue) {
+    *UpperBoundValue = cover_cost;
+    KeepRunCover(cover_cost);  // the fixing below relies on this cover
+  }
   SensAnal(*LowerBoundValue, *UpperBoundValue);
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lagrange/lagrange_bound.h"
+#include "lagrange/run_cover.h"
 #include "problem/problem_record.h"
 
 namespace {
@@ -88,6 +89,7 @@ float SubGradientLoop(TBrenchStruct* /*p*/, int NIteration, float Alpha,
   run.alpha = Alpha;
   *is_optimal_reached = 0;
   ClearActiveColumns();
+  ClearRunCover();
   for (int i = 0; i < GS.PenaltyDim; i++) {
     GS.Penalty[i] = 0.0f;
     GS.RowFixedCovered[i] = 0;
@@ -124,6 +126,7 @@ float NodeSubGradientLoop(int /*k*/, TBrenchStruct* /*p*/, TBrenchStruct* padre,
   Fix = 0.0f;
   Delete = 0;
   ClearActiveColumns();
+  ClearRunCover();
   *is_optimal_reached = 0;
   std::memcpy(GS.Penalty, padre->Penalty, sizeof(float) * GS.PenaltyDim);
   for (int j = 0; j < GS.NumActiveRows; j++) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "lagrange/run_cover.h"
+
 TGlobalS GS = {};
 
 float ub = 9999999.0f;
@@ -40,4 +42,5 @@ void DeleteGS() {
   std::free(GS.IsFixed);
   std::free(GS.FixedTo);
   std::free(GS.RowFixedCovered);
+  ReleaseRunCover();
 }
