@@ -8,9 +8,10 @@
 
 #include "bnb/search.h"
 #include "bnb/search_node.h"
+#include "driver/instance_loading.h"
 #include "lagrange/subgradient.h"
 #include "problem/console.h"
-#include "problem/instance_reader.h"
+#include "problem/memory_budget.h"
 #include "problem/problem_record.h"
 
 namespace {
@@ -53,32 +54,6 @@ bool EveryRowCoverable(const char* path) {
                   r + 1);
       return false;
     }
-  }
-  return true;
-}
-
-// The bounds and covers are single-precision sums of costs. They are exact,
-// and the method sound, only for costs of at least 0 whose total stays
-// within 2^24, where every whole number is a float; outside that range a
-// cover may be lost to rounding. An instance beyond it is not solved.
-constexpr long long kLargestExactCostTotal = 16777216;
-
-bool CostsWithinExactRange(const char* path) {
-  long long total = 0;
-  for (int c = 0; c < GS.NumCol; c++) {
-    const long long cost = static_cast<long long>(GS.Cost[c]);
-    if (cost < 0) {
-      std::printf("\n%s: column %d costs %lld; costs below 0 are not supported\n", path, c + 1,
-                  cost);
-      return false;
-    }
-    total += cost;
-  }
-  if (total > kLargestExactCostTotal) {
-    std::printf("\n%s: the costs add up to %lld, more than %lld: single-precision sums of them "
-                "would not be exact\n",
-                path, total, kLargestExactCostTotal);
-    return false;
   }
   return true;
 }
@@ -133,16 +108,15 @@ void ReleaseNodes(TBrenchStruct* root, TBrenchStruct* best) {
   if (root != nullptr && root != best) DeleteNode(&root);
 }
 
-// Solves one file and writes its record. A file that cannot be read, or
-// whose costs are outside the range solved exactly, is skipped: no record,
+// Solves one file and writes its record; false when the file was skipped.
+// A file that LoadInstance turns down (unreadable, costs outside the range
+// solved exactly, a record beyond the memory budget) is skipped: no record,
 // no key read.
-void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
+bool RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
                  int* failure) {
-  const bool read = Leggi(path) == 1;
-  if (!read || !CostsWithinExactRange(path)) {
-    if (read) DeleteGS();
+  if (LoadInstance(path) == 0) {
     std::printf("\n%s: skipped, nothing solved for this file\n", path);
-    return;
+    return false;
   }
   const bool coverable = EveryRowCoverable(path);
   TBrenchStruct* root = nullptr;
@@ -158,11 +132,16 @@ void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_len
   WaitForKey();
   ReleaseNodes(root, best);
   DeleteGS();
+  return true;
 }
 
 }  // namespace
 
 int Algoritmo(char** nomefile) {
+  // A malformed memory budget is said once, before anything is created,
+  // rather than as a skip of every file.
+  TMemoryBudget budget = {};
+  if (ReadMemoryBudget(&budget) == 0) return kStatusNothingSolved;
   nodicreati = 0;
   int max_length = 0;
   const int64_t frequency = AskFrequency();
@@ -171,11 +150,12 @@ int Algoritmo(char** nomefile) {
   if (report == nullptr) {
     std::fprintf(stderr, "%s: cannot create the run report: %s\n", kReportName,
                  std::strerror(errno));
-    return 1;
+    return kStatusReportFailed;
   }
   int failure = 0;  // errno of the first failed report write
+  int solved = 0;
   for (int i = 0; i < kInstanceCount; i++) {
-    RunInstance(nomefile[i], report, frequency, &max_length, &failure);
+    if (RunInstance(nomefile[i], report, frequency, &max_length, &failure)) solved++;
   }
   CloseReport(report, &failure);
   if (failure != 0) {
@@ -184,7 +164,8 @@ int Algoritmo(char** nomefile) {
                  std::strerror(failure));
   }
   WaitForKey();
-  return failure == 0 ? 0 : 1;
+  if (failure != 0) return kStatusReportFailed;
+  return solved > 0 ? 0 : kStatusNothingSolved;
 }
 
 void provatempo() {

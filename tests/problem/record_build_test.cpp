@@ -102,9 +102,9 @@ TEST(BuildProblemRecord, AnAllocationThatFailsLeavesNothingBehind) {
     SCOPED_TRACE(text);
     ListsAtExit lists;
     ReadLists(WriteTempFile(text), &lists.instance);
-    const std::string message = "\ninstance: the problem record needs " +
-                                std::string(DescribeBytes(ProblemRecordBytes(lists.instance)).Text) +
-                                " of memory, which cannot be had\n";
+    const std::string needs = DescribeBytes(ProblemRecordBytes(lists.instance)).Text;
+    const std::string message =
+        "\ninstance: the problem record needs " + needs + " of memory, which cannot be had\n";
     int failures = 0;
     for (long successes = 0;; successes++) {
       SCOPED_TRACE(successes);
