@@ -191,12 +191,15 @@ void WriteLayout(std::FILE* file) {
   }
 }
 
-// Writes the layout to `file` and closes it. Returns 0 when it did, or the
-// errno of the first failure, with *what naming the step that failed.
-int WriteAndClose(std::FILE* file, const char** what) {
+// Writes the layout to `file` and closes it; with `sync`, makes sure the
+// bytes are on the disk before the close, so that a file renamed into place
+// afterwards is never found empty after a crash. Returns 0 when all went
+// well, or the errno of the first failure, with *what naming its step.
+int WriteAndClose(std::FILE* file, bool sync, const char** what) {
   errno = 0;
   WriteLayout(file);
-  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0 &&
+                       (!sync || fsync(fileno(file)) == 0);
   const int write_error = errno != 0 ? errno : EIO;
   errno = 0;
   const bool closed = std::fclose(file) == 0;
@@ -290,7 +293,7 @@ int WriteThroughTemporary(const char* path, const std::string& target, const str
 
   std::FILE* file = fdopen(descriptor, "w");
   const char* what = "write";
-  int error = file == nullptr ? errno : WriteAndClose(file, &what);
+  int error = file == nullptr ? errno : WriteAndClose(file, true, &what);
   if (file == nullptr) close(descriptor);
   if (error == 0 && std::rename(temporary_path, target.c_str()) != 0) {
     error = errno;
@@ -310,7 +313,7 @@ int WriteInPlace(const char* path) {
     return Report("cannot open the output file \"%s\": %s", path, std::strerror(errno));
   }
   const char* what = "write";
-  const int error = WriteAndClose(file, &what);
+  const int error = WriteAndClose(file, false, &what);
   if (error == 0) return 1;
   return Report("cannot %s the output file \"%s\": %s", what, path, std::strerror(error));
 }
