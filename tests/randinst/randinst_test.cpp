@@ -556,7 +556,7 @@ enum class Ground {
 }  // namespace
 
 // randinst on hostile ground. A write that cannot be finished (past a
-// file-size limit, with SIGXFSZ ignored as the shell does it or left
+// file-size limit, with SIGXFSZ ignored by the shell that starts it or left
 // to randinst) leaves the old file, a link and its target untouched and no
 // temporary file behind; a symbolic link stays a link, its target gets the
 // instance; closed standard descriptors do not let the instance file take
