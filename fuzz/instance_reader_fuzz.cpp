@@ -1,12 +1,16 @@
 // libFuzzer target for the instance reader.
 //
-// Each input is written to a file and read with Leggi. The file is either
-//  - loaded: the record must agree with a plain independent parse of the
-//    same bytes, and every derived structure and working list must be
-//    consistent with it; the record is then bounded for a few subgradient
-//    iterations from a fresh root, and the root and the record are released;
-//  - or rejected: GS must be left empty and exactly one fault line,
-//    "\n<path>: <fault>\n", must have been printed.
+// Each input is written to a file and read in list form with
+// ReadInstanceLists. The file is either
+//  - read: the list form must hold exactly what a plain independent parse
+//    of the same bytes finds, the costs as the file's integers; the problem
+//    record built from it must agree too, with every derived structure and
+//    working list consistent; the record is then bounded for a few
+//    subgradient iterations from a fresh root, and the root, the record and
+//    the lists are released;
+//  - or rejected: the list form must be left empty and exactly one fault
+//    line, "\n<path>: <fault>\n", of printable ASCII must have been printed,
+//    whatever bytes the file holds.
 // A crash, a sanitizer report, a leak, a hang or a disagreement (abort) is a
 // finding.
 //
@@ -28,8 +32,10 @@
 
 #include "bnb/search_node.h"
 #include "lagrange/subgradient.h"
+#include "problem/instance_lists.h"
 #include "problem/instance_reader.h"
 #include "problem/problem_record.h"
+#include "problem/record_build.h"
 
 namespace {
 
@@ -38,7 +44,7 @@ constexpr int kBoundingIterations = 8;
 constexpr float kBoundingAlpha = 2.0f;
 
 int instance_fd = -1;       // the file each input is written to
-std::string instance_path;  // its name, which Leggi opens anew
+std::string instance_path;  // its name, which the reader opens anew
 
 [[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0) {
   std::fprintf(stderr, "\ninstance_reader_fuzz: %s (%lld, %lld)\n", what, a, b);
@@ -168,10 +174,24 @@ void CheckLoadedRecord(const Expected& want) {
   EXPECT(GS.PenaltyDim == rows && GS.RowFixedCoveredDim == rows);
 }
 
-void CheckEmptyRecord() {
-  EXPECT(GS.Cost == nullptr && GS.RowCols == nullptr && GS.Matrix == nullptr);
-  EXPECT(GS.ColRows == nullptr && GS.ActiveRows == nullptr && GS.ActiveCols == nullptr);
-  EXPECT(GS.NumRow == 0 && GS.NumCol == 0);
+// The list form holds the file's integers and rows as listed.
+void CheckLists(const TInstanceLists& instance, const Expected& want) {
+  EXPECT(instance.NumRow == want.rows, instance.NumRow, want.rows);
+  EXPECT(instance.NumCol == want.cols, instance.NumCol, want.cols);
+  for (int c = 0; c < want.cols; c++) EXPECT(instance.Cost[c] == want.costs[c], c);
+  EXPECT(instance.RowStart[0] == 0);
+  for (int r = 0; r < want.rows; r++) {
+    const std::vector<int>& row = want.row_cols[r];
+    EXPECT(RowLength(instance, r) == row.size(), r);
+    for (std::size_t j = 0; j < row.size(); j++) {
+      EXPECT(instance.RowColumn[instance.RowStart[r] + j] == row[j], r, static_cast<long long>(j));
+    }
+  }
+}
+
+void CheckEmptyLists(const TInstanceLists& instance) {
+  EXPECT(instance.Cost == nullptr && instance.RowStart == nullptr && instance.RowColumn == nullptr);
+  EXPECT(instance.NumRow == 0 && instance.NumCol == 0);
 }
 
 // What the reader printed since the console was last emptied.
@@ -189,13 +209,18 @@ std::string TakeConsole() {
   return text;
 }
 
-// One fault line: "\n<path>: <fault>\n", the fault on a single line.
+// One fault line: "\n<path>: <fault>\n", the fault on a single line, and
+// every byte of it printable ASCII: whatever the file holds is quoted.
 void CheckFaultLine(const std::string& console) {
   const std::string head = "\n" + instance_path + ": ";
   EXPECT(console.size() > head.size() + 1, static_cast<long long>(console.size()));
   EXPECT(console.compare(0, head.size(), head) == 0);
   EXPECT(console.back() == '\n');
   EXPECT(console.find('\n', head.size()) == console.size() - 1);
+  for (std::size_t i = 1; i + 1 < console.size(); i++) {
+    const unsigned char byte = static_cast<unsigned char>(console[i]);
+    EXPECT(byte >= 0x20 && byte <= 0x7E, static_cast<long long>(i), byte);
+  }
 }
 
 void WriteInstance(const uint8_t* data, std::size_t size) {
@@ -227,18 +252,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteInstance(data, size);
   const Expected want = ParseIndependently(data, size);
 
-  const int read = Leggi(instance_path.c_str());
-  const std::string console = TakeConsole();
+  TInstanceLists instance = {};
+  const int read = ReadInstanceLists(instance_path.c_str(), &instance);
+  std::string console = TakeConsole();
 
   if (read == 0) {
     EXPECT(!want.valid);
-    CheckEmptyRecord();
+    CheckEmptyLists(instance);
     CheckFaultLine(console);
     return 0;
   }
   EXPECT(read == 1, read);
   EXPECT(want.valid);
   EXPECT(console.empty(), static_cast<long long>(console.size()));
+  CheckLists(instance, want);
+
+  TGlobalS record = {};
+  const int built = BuildProblemRecord(instance_path.c_str(), instance, &record);
+  FreeInstanceLists(&instance);
+  console = TakeConsole();
+  EXPECT(built == 1, built);
+  EXPECT(console.empty(), static_cast<long long>(console.size()));
+  GS = record;
   CheckLoadedRecord(want);
 
   TBrenchStruct* root = nullptr;

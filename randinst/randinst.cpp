@@ -10,18 +10,26 @@
 // environment variable RANDINST_SEED, when set and not empty, gives the seed
 // instead (a whole number from 0 to 4294967295).
 //
+// The file is written whole or not at all: the instance goes to a temporary
+// file beside its target, which replaces the target only once it is complete
+// and closed.
+//
 // The program stands alone: it shares no code with the solver.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <utility>
 
 namespace {
@@ -86,6 +94,15 @@ int CountsWithinLimits() {
   return 1;
 }
 
+// The C library takes seed 0 as seed 1, so RANDINST_SEED=0 would repeat the
+// instance of seed 1. Seed 0 draws instead from seed 1's sequence with its
+// first number skipped: an instance of its own, while every other seed keeps
+// the instance it always gave.
+void SeedWithZero() {
+  std::srand(1);
+  (void)std::rand();
+}
+
 // Seeds rand once, from RANDINST_SEED or else from the calendar time.
 int SeedGenerator() {
   const char* text = std::getenv(kSeedVariable);
@@ -100,7 +117,11 @@ int SeedGenerator() {
     return Report("%s is \"%s\": it must be a whole number from 0 to %u", kSeedVariable, text,
                   UINT_MAX);
   }
-  std::srand(static_cast<unsigned int>(seed));
+  if (seed == 0) {
+    SeedWithZero();
+  } else {
+    std::srand(static_cast<unsigned int>(seed));
+  }
   return 1;
 }
 
@@ -170,36 +191,168 @@ void WriteLayout(std::FILE* file) {
   }
 }
 
-bool IsRegularFile(std::FILE* file) {
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+// Writes the layout to `file` and closes it; with `sync`, makes sure the
+// bytes are on the disk before the close, so that a file renamed into place
+// afterwards is never found empty after a crash. Returns 0 when all went
+// well, or the errno of the first failure, with *what naming its step.
+int WriteAndClose(std::FILE* file, bool sync, const char** what) {
+  errno = 0;
+  WriteLayout(file);
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0 &&
+                       (!sync || fsync(fileno(file)) == 0);
+  const int write_error = errno != 0 ? errno : EIO;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  const int close_error = errno != 0 ? errno : EIO;
+  if (written && closed) return 0;
+  *what = !written ? "write" : "close";
+  return !written ? write_error : close_error;
 }
 
-// Writes the instance to `path`. A file that could not be written whole is
-// removed rather than left partial; only a regular file is removed, never a
-// device or a pipe that the path may name.
-int WriteInstance(const char* path) {
+// The folder part of `path`: "." for a bare name, "/" for a name in /.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Symbolic links followed before giving up, as the system itself does.
+constexpr int kMostLinks = 40;
+
+// The file that `path` names once its symbolic links are followed: the
+// instance replaces that file, so a link stays a link. A link whose target
+// does not exist leads to the name the file will get. Returns 0, reported,
+// when the links cannot be followed.
+int FollowLinks(const char* path, std::string* target) {
+  std::string current = path;
+  for (int links = 0;; links++) {
+    struct stat status;
+    if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    char link[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), link, sizeof link);
+    int error = 0;
+    if (links == kMostLinks) error = ELOOP;
+    if (length < 0) error = errno;
+    if (length >= static_cast<ssize_t>(sizeof link)) error = ENAMETOOLONG;
+    if (error != 0) {
+      return Report("cannot open the output file \"%s\": %s", path, std::strerror(error));
+    }
+    const std::string points_to(link, static_cast<std::size_t>(length));
+    current = points_to[0] == '/' ? points_to : FolderOf(current) + "/" + points_to;
+  }
+  *target = current;
+  return 1;
+}
+
+// The temporary file being written, removed by the handler below when a
+// signal ends the program while it exists.
+char temporary_path[PATH_MAX + 32];
+volatile sig_atomic_t temporary_exists = 0;
+
+void RemoveTemporaryAndDie(int signal_number) {
+  if (temporary_exists != 0) unlink(temporary_path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// While the temporary file exists, the signals that end a program from
+// outside remove it on their way.
+void RemoveTemporaryOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RemoveTemporaryAndDie;
+  sigemptyset(&action.sa_mask);
+  const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  for (int signal_number : signals) sigaction(signal_number, &action, nullptr);
+}
+
+// The mode a new file gets from fopen: 0666 less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes the instance into a temporary file in `target`'s folder and renames
+// it over `target` once it is complete and closed. The new file takes the
+// mode (and, where the system allows, the owner) of the one it replaces. On
+// any failure the temporary file is removed and `target` is left as it was.
+int WriteThroughTemporary(const char* path, const std::string& target, const struct stat* old) {
+  const std::string pattern = FolderOf(target) + "/.randinst-XXXXXX";
+  if (pattern.size() >= sizeof temporary_path) {
+    return Report("cannot open the output file \"%s\": %s", path, std::strerror(ENAMETOOLONG));
+  }
+  std::strcpy(temporary_path, pattern.c_str());
+  RemoveTemporaryOnSignals();
+  const int descriptor = mkstemp(temporary_path);
+  if (descriptor < 0) {
+    return Report("cannot open the output file \"%s\": %s", path, std::strerror(errno));
+  }
+  temporary_exists = 1;
+  (void)fchmod(descriptor, old != nullptr ? (old->st_mode & 07777) : NewFileMode());
+  if (old != nullptr) (void)fchown(descriptor, old->st_uid, old->st_gid);
+
+  std::FILE* file = fdopen(descriptor, "w");
+  const char* what = "write";
+  int error = file == nullptr ? errno : WriteAndClose(file, true, &what);
+  if (file == nullptr) close(descriptor);
+  if (error == 0 && std::rename(temporary_path, target.c_str()) != 0) {
+    error = errno;
+    what = "replace";
+  }
+  if (error != 0) unlink(temporary_path);
+  temporary_exists = 0;
+  if (error == 0) return 1;
+  return Report("cannot %s the output file \"%s\": %s", what, path, std::strerror(error));
+}
+
+// A device, a pipe or a folder is written as it is: it cannot be replaced by
+// a renamed file, and a failed write leaves nothing to remove.
+int WriteInPlace(const char* path) {
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) {
     return Report("cannot open the output file \"%s\": %s", path, std::strerror(errno));
   }
-  const bool regular = IsRegularFile(file);
-  errno = 0;
-  WriteLayout(file);
-  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
-  const int write_error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return 1;
+  const char* what = "write";
+  const int error = WriteAndClose(file, false, &what);
+  if (error == 0) return 1;
+  return Report("cannot %s the output file \"%s\": %s", what, path, std::strerror(error));
+}
 
-  const int error = !written ? write_error : errno;
-  if (regular) std::remove(path);
-  return Report("cannot %s the output file \"%s\": %s", !written ? "write" : "close", path,
-                error != 0 ? std::strerror(error) : "input/output error");
+// Writes the instance to `path`: a regular file (or a new one) whole or not
+// at all, through a symbolic link to the file it names.
+int WriteInstance(const char* path) {
+  std::string target;
+  if (!FollowLinks(path, &target)) return 0;
+  struct stat status;
+  const bool exists = stat(target.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) return WriteInPlace(path);
+  return WriteThroughTemporary(path, target, exists ? &status : nullptr);
+}
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// the output file cannot take the place of standard output: run as
+// `randinst ... >&-`, the console text would otherwise go into it.
+bool OpenStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; descriptor++) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != descriptor) {
+      if (opened >= 0) close(opened);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Nothing can be said when this fails: standard error may be what is
+  // missing.
+  if (!OpenStandardDescriptors()) return EXIT_FAILURE;
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
+  // reported, instead of the signal ending the program half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 4) {
     std::puts(kUsage);
     return EXIT_FAILURE;
@@ -215,7 +368,7 @@ int main(int argc, char** argv) {
   std::printf("\nGenerazione file del problema in corso ...\n");
   if (!SeedGenerator()) return EXIT_FAILURE;
 
-  // Drawn before the file is opened: a run that fails leaves no file
+  // Drawn before any file is opened: a run that fails leaves no file
   // created, emptied or half-written behind.
   if (!DrawInstance()) return EXIT_FAILURE;
   if (!WriteInstance(path)) return EXIT_FAILURE;

@@ -10,9 +10,10 @@
 #include "bnb/search.h"
 #include "bnb/search_node.h"
 #include "lagrange/run_cover.h"
+#include "driver/instance_loading.h"
 #include "lagrange/subgradient.h"
 #include "problem/console.h"
-#include "problem/instance_reader.h"
+#include "problem/memory_budget.h"
 #include "problem/problem_record.h"
 
 namespace {
@@ -59,32 +60,6 @@ bool EveryRowCoverable(const char* path) {
   return true;
 }
 
-// The bounds and covers are single-precision sums of costs. They are exact,
-// and the method sound, only for costs of at least 0 whose total stays
-// within 2^24, where every whole number is a float; outside that range a
-// cover may be lost to rounding. An instance beyond it is not solved.
-constexpr long long kLargestExactCostTotal = 16777216;
-
-bool CostsWithinExactRange(const char* path) {
-  long long total = 0;
-  for (int c = 0; c < GS.NumCol; c++) {
-    const long long cost = static_cast<long long>(GS.Cost[c]);
-    if (cost < 0) {
-      std::printf("\n%s: column %d costs %lld; costs below 0 are not supported\n", path, c + 1,
-                  cost);
-      return false;
-    }
-    total += cost;
-  }
-  if (total > kLargestExactCostTotal) {
-    std::printf("\n%s: the costs add up to %lld, more than %lld: single-precision sums of them "
-                "would not be exact\n",
-                path, total, kLargestExactCostTotal);
-    return false;
-  }
-  return true;
-}
-
 void ShowResult(const TIncumbent* best) {
   if (best->Found == 1) {
     std::printf("\nLa soluzione \xE8 stata trovata\n");
@@ -111,16 +86,15 @@ void CloseReport(FILE* report, int* failure) {
   if (std::fclose(report) != 0 && *failure == 0) *failure = errno;
 }
 
-// Solves one file and writes its record. A file that cannot be read, or
-// whose costs are outside the range solved exactly, is skipped: no record,
+// Solves one file and writes its record; false when the file was skipped.
+// A file that LoadInstance turns down (unreadable, costs outside the range
+// solved exactly, a record beyond the memory budget) is skipped: no record,
 // no key read.
-void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
+bool RunInstance(const char* path, FILE* report, int64_t frequency, int* max_length,
                  int* failure) {
-  const bool read = Leggi(path) == 1;
-  if (!read || !CostsWithinExactRange(path)) {
-    if (read) DeleteGS();
+  if (LoadInstance(path) == 0) {
     std::printf("\n%s: skipped, nothing solved for this file\n", path);
-    return;
+    return false;
   }
   // An instance with a row that no column covers has no cover: it is
   // reported as such, with its record, but not bounded.
@@ -139,6 +113,7 @@ void RunInstance(const char* path, FILE* report, int64_t frequency, int* max_len
   WaitForKey();
   FreeIncumbent(&best);
   DeleteGS();
+  return true;
 }
 
 }  // namespace
@@ -162,6 +137,10 @@ void SolveLoadedInstance(TBrenchStruct* root, TIncumbent* best, int* max_length)
 }
 
 int Algoritmo(char** nomefile) {
+  // A malformed memory budget is said once, before anything is created,
+  // rather than as a skip of every file.
+  TMemoryBudget budget = {};
+  if (ReadMemoryBudget(&budget) == 0) return kStatusNothingSolved;
   nodicreati = 0;
   int max_length = 0;
   const int64_t frequency = AskFrequency();
@@ -170,11 +149,12 @@ int Algoritmo(char** nomefile) {
   if (report == nullptr) {
     std::fprintf(stderr, "%s: cannot create the run report: %s\n", kReportName,
                  std::strerror(errno));
-    return 1;
+    return kStatusReportFailed;
   }
   int failure = 0;  // errno of the first failed report write
+  int solved = 0;
   for (int i = 0; i < kInstanceCount; i++) {
-    RunInstance(nomefile[i], report, frequency, &max_length, &failure);
+    if (RunInstance(nomefile[i], report, frequency, &max_length, &failure)) solved++;
   }
   CloseReport(report, &failure);
   if (failure != 0) {
@@ -183,7 +163,8 @@ int Algoritmo(char** nomefile) {
                  std::strerror(failure));
   }
   WaitForKey();
-  return failure == 0 ? 0 : 1;
+  if (failure != 0) return kStatusReportFailed;
+  return solved > 0 ? 0 : kStatusNothingSolved;
 }
 
 void provatempo() {

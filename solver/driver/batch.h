@@ -3,11 +3,20 @@
 #include "bnb/incumbent.h"
 #include "bnb/search_node.h"
 
+// The batch's exit statuses besides 0 (the report written in full and at
+// least one instance solved).
+constexpr int kStatusReportFailed = 1;   // out.txt could not be created or written
+constexpr int kStatusNothingSolved = 2;  // every file was skipped, or
+                                         // COVSOLVE_MEMORY_BUDGET is malformed
+
 // The solver's batch: solves the instance files named by the first five
 // entries of `nomefile`, one after the other, shows each result and writes
 // one statistics record per instance to "out.txt" and to the console.
-// A file that cannot be read is skipped. Returns 0 when the run report was
-// written in full, 1 when it could not be created or written.
+// A file that cannot be loaded is skipped. Returns 0 when the run report was
+// written in full and some instance was solved; kStatusReportFailed when the
+// report could not be created (nothing is then solved) or written, whatever
+// else happened; kStatusNothingSolved when every file was skipped, or at
+// once, before out.txt is created, when COVSOLVE_MEMORY_BUDGET is malformed.
 int Algoritmo(char** nomefile);
 
 // Solves the instance in GS, every row of which some column covers, as the

@@ -8,4 +8,8 @@
 // rows and all columns active, no list filled and nothing fixed. RedCost,
 // SubGrad, Penalty and RowFixedCovered are left without contents; the root
 // bounding run fills them first.
-void BuildDerivedStructures(TGlobalS* record);
+//
+// Returns 1 when done, 0 when some allocation failed. The record is then
+// half-built, with every array it did get in its field and the others null,
+// and the caller releases it with ReleaseRecord.
+int BuildDerivedStructures(TGlobalS* record);

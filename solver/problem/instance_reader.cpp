@@ -1,28 +1,30 @@
 #include "problem/instance_reader.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "problem/console.h"
-#include "problem/derived_structures.h"
 #include "problem/memory.h"
 #include "problem/problem_record.h"
+#include "problem/quoted_text.h"
+#include "problem/record_build.h"
 
 namespace {
-
-// How much of a bad token a fault message shows.
-constexpr int kShownTokenLength = 40;
 
 enum class TokenStatus { kOk, kMissing, kReadError, kNotInteger, kTooLarge };
 
 struct Token {
-  char text[kShownTokenLength + 4];  // the token as shown, "..." when cut
+  TQuotedText shown;  // the token as a fault message shows it
   int value;
+  int read_error;  // errno of a failed read
 };
 
 struct InstanceFile {
@@ -40,8 +42,14 @@ int SkipWhiteSpace(std::FILE* stream) {
 // decimal int: an optional sign, then digits only. The token is consumed to
 // its end whatever it holds; nothing after it is read.
 TokenStatus ReadToken(std::FILE* stream, Token* token) {
+  StartQuote(&token->shown);
+  errno = 0;
   int c = SkipWhiteSpace(stream);
-  if (c == EOF) return std::ferror(stream) ? TokenStatus::kReadError : TokenStatus::kMissing;
+  if (c == EOF) {
+    if (std::ferror(stream) == 0) return TokenStatus::kMissing;
+    token->read_error = errno != 0 ? errno : EIO;
+    return TokenStatus::kReadError;
+  }
 
   // The magnitude is capped just above the largest int magnitude, so a
   // token of any length is classified without overflow.
@@ -50,15 +58,9 @@ TokenStatus ReadToken(std::FILE* stream, Token* token) {
   bool negative = false;
   bool well_formed = true;
   int digits = 0;
-  int shown = 0;
-  for (int length = 0; c != EOF && !std::isspace(c); c = std::getc(stream), length++) {
-    if (shown < kShownTokenLength) {
-      token->text[shown++] = static_cast<char>(c);
-    } else if (shown == kShownTokenLength) {
-      std::memcpy(token->text + shown, "...", 3);
-      shown += 3;
-    }
-    if (length == 0 && (c == '-' || c == '+')) {
+  for (bool first = true; c != EOF && !std::isspace(c); c = std::getc(stream), first = false) {
+    QuoteByte(&token->shown, static_cast<unsigned char>(c));
+    if (first && (c == '-' || c == '+')) {
       negative = c == '-';
     } else if (std::isdigit(c)) {
       digits++;
@@ -68,7 +70,6 @@ TokenStatus ReadToken(std::FILE* stream, Token* token) {
       well_formed = false;
     }
   }
-  token->text[shown] = '\0';
   if (!well_formed || digits == 0) return TokenStatus::kNotInteger;
   const long long value = negative ? -magnitude : magnitude;
   if (value > INT_MAX || value < INT_MIN) return TokenStatus::kTooLarge;
@@ -76,8 +77,10 @@ TokenStatus ReadToken(std::FILE* stream, Token* token) {
   return TokenStatus::kOk;
 }
 
+// One line "\n<path>: <fault>\n". Whatever the fault quotes from the file
+// has passed through QuoteByte, so no raw byte of it reaches the terminal.
 void ReportFault(const InstanceFile& file, const char* format, ...) {
-  char fault[200];
+  char fault[512];
   va_list args;
   va_start(args, format);
   std::vsnprintf(fault, sizeof fault, format, args);
@@ -118,13 +121,13 @@ bool ReadValue(const InstanceFile& file, ValueName name, int* value) {
       ReportFault(file, "%s is missing: the file ends early", what.text);
       break;
     case TokenStatus::kReadError:
-      ReportFault(file, "%s cannot be read: the read failed", what.text);
+      ReportFault(file, "%s cannot be read: %s", what.text, std::strerror(token.read_error));
       break;
     case TokenStatus::kNotInteger:
-      ReportFault(file, "%s is not a decimal integer: \"%s\"", what.text, token.text);
+      ReportFault(file, "%s is not a decimal integer: \"%s\"", what.text, token.shown.Text);
       break;
     case TokenStatus::kTooLarge:
-      ReportFault(file, "%s does not fit an int: \"%s\"", what.text, token.text);
+      ReportFault(file, "%s does not fit an int: \"%s\"", what.text, token.shown.Text);
       break;
     case TokenStatus::kOk:
       break;
@@ -139,26 +142,56 @@ bool ReadCount(const InstanceFile& file, ValueName name, int* count) {
   return false;
 }
 
-// The rows as read so far. They are kept apart from the record until all of
-// them are in, so that a file announcing more rows than it holds costs no
-// more memory than the rows it does hold.
-struct RowsRead {
-  std::vector<int> counts;
-  std::vector<int*> columns;
-  std::vector<int*> matrix_rows;
+// An array that grows as the file's values arrive, doubling but never past
+// `limit` elements, the count that the header announces where it announces
+// one: a file that announces more than it holds costs only what it holds.
+template <typename T>
+struct GrowingArray {
+  T* items;
+  std::size_t count;
+  std::size_t capacity;
 };
 
-void FreeRowsRead(RowsRead* rows) {
-  for (int* columns : rows->columns) std::free(columns);
-  for (int* matrix_row : rows->matrix_rows) std::free(matrix_row);
+constexpr std::size_t kFirstCapacity = 64;
+
+// Appends `value`; false, with the array as it was, when the memory cannot
+// be had (a fault line names `what`).
+template <typename T>
+bool Append(const InstanceFile& file, GrowingArray<T>* array, T value, std::size_t limit,
+            const char* what) {
+  if (array->count == array->capacity) {
+    std::size_t capacity = array->capacity < kFirstCapacity ? kFirstCapacity : array->capacity;
+    if (capacity == array->capacity) capacity = capacity > SIZE_MAX / 2 ? SIZE_MAX : capacity * 2;
+    if (capacity > limit) capacity = limit;
+    T* grown = static_cast<T*>(TryRealloc(array->items, capacity, sizeof(T)));
+    if (grown == nullptr) {
+      ReportFault(file, "out of memory: %s cannot be held (%zu values read)", what, array->count);
+      return false;
+    }
+    array->items = grown;
+    array->capacity = capacity;
+  }
+  array->items[array->count++] = value;
+  return true;
 }
 
-// Reads row `row`: its count k, then k column numbers, each 1 ... NumCol.
-bool ReadRow(const InstanceFile& file, int row, int num_col, std::vector<int>* scratch,
-             RowsRead* rows) {
+bool ReadCosts(const InstanceFile& file, int num_col, GrowingArray<int>* costs) {
+  for (int c = 0; c < num_col; c++) {
+    int cost = 0;
+    if (!ReadValue(file, {"the cost of column %d", c + 1, 0}, &cost)) return false;
+    if (!Append(file, costs, cost, static_cast<std::size_t>(num_col), "the column costs")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads row `row`: its count k, then k column numbers, each 1 ... NumCol,
+// appended 0-based to `columns`; then the row's end to `starts`.
+bool ReadRow(const InstanceFile& file, int row, int num_col, GrowingArray<int>* columns,
+             GrowingArray<std::size_t>* starts, std::size_t starts_limit) {
   int count = 0;
   if (!ReadCount(file, {"the column count of row %d", row + 1, 0}, &count)) return false;
-  scratch->clear();
   for (int j = 0; j < count; j++) {
     int column = 0;
     if (!ReadValue(file, {"column %d of row %d", j + 1, row + 1}, &column)) return false;
@@ -167,94 +200,112 @@ bool ReadRow(const InstanceFile& file, int row, int num_col, std::vector<int>* s
                   num_col);
       return false;
     }
-    scratch->push_back(column - 1);
+    if (!Append(file, columns, column - 1, SIZE_MAX, "the columns of the rows")) return false;
   }
-  int* columns = NewArray<int>(count, "the column list of a row");
-  int* matrix_row = NewArray<int>(num_col, "a row of the incidence matrix");
-  std::memset(matrix_row, 0, sizeof(int) * num_col);
-  for (int j = 0; j < count; j++) {
-    columns[j] = (*scratch)[j];
-    matrix_row[columns[j]] = 1;
-  }
-  rows->counts.push_back(count);
-  rows->columns.push_back(columns);
-  rows->matrix_rows.push_back(matrix_row);
-  return true;
-}
-
-bool ReadCosts(const InstanceFile& file, int num_col, std::vector<float>* costs) {
-  for (int c = 0; c < num_col; c++) {
-    int cost = 0;
-    if (!ReadValue(file, {"the cost of column %d", c + 1, 0}, &cost)) return false;
-    costs->push_back(static_cast<float>(cost));
-  }
-  return true;
+  return Append(file, starts, columns->count, starts_limit, "the row lists");
 }
 
 bool NothingFollows(const InstanceFile& file) {
+  errno = 0;
   const int c = SkipWhiteSpace(file.stream);
-  if (c == EOF) return true;
+  if (c == EOF) {
+    if (std::ferror(file.stream) == 0) return true;
+    ReportFault(file, "the end of the file cannot be read: %s",
+                std::strerror(errno != 0 ? errno : EIO));
+    return false;
+  }
   std::ungetc(c, file.stream);
   Token token;
   ReadToken(file.stream, &token);
-  ReportFault(file, "unexpected text after the last row: \"%s\"", token.text);
+  ReportFault(file, "unexpected text after the last row: \"%s\"", token.shown.Text);
   return false;
 }
 
-template <typename T>
-T* CopyToArray(const std::vector<T>& values, const char* what) {
-  return NewCopy(values.data(), static_cast<int>(values.size()), what);
+// The arrays being filled; handed to the instance only once the whole file
+// has been read.
+struct ListsRead {
+  GrowingArray<int> costs;
+  GrowingArray<std::size_t> starts;
+  GrowingArray<int> columns;
+};
+
+void FreeListsRead(ListsRead* lists) {
+  std::free(lists->costs.items);
+  std::free(lists->starts.items);
+  std::free(lists->columns.items);
 }
 
-// Reads the whole file into the instance part of `record`; false on the
-// first fault, with nothing allocated left behind.
-bool ReadInstance(const InstanceFile& file, TGlobalS* record) {
-  int num_row = 0;
-  int num_col = 0;
-  if (!ReadCount(file, {"the number of rows", 0, 0}, &num_row)) return false;
-  if (!ReadCount(file, {"the number of columns", 0, 0}, &num_col)) return false;
-
-  std::vector<float> costs;
-  if (!ReadCosts(file, num_col, &costs)) return false;
-
-  RowsRead rows;
-  std::vector<int> scratch;
-  for (int r = 0; r < num_row; r++) {
-    if (!ReadRow(file, r, num_col, &scratch, &rows)) {
-      FreeRowsRead(&rows);
-      return false;
-    }
+// Reads the whole file into `lists`; false on the first fault.
+bool ReadWholeFile(const InstanceFile& file, ListsRead* lists, int* num_row, int* num_col) {
+  if (!ReadCount(file, {"the number of rows", 0, 0}, num_row)) return false;
+  if (!ReadCount(file, {"the number of columns", 0, 0}, num_col)) return false;
+  if (!ReadCosts(file, *num_col, &lists->costs)) return false;
+  const std::size_t starts_limit = static_cast<std::size_t>(*num_row) + 1;
+  if (!Append(file, &lists->starts, std::size_t{0}, starts_limit, "the row lists")) return false;
+  for (int r = 0; r < *num_row; r++) {
+    if (!ReadRow(file, r, *num_col, &lists->columns, &lists->starts, starts_limit)) return false;
   }
-  if (!NothingFollows(file)) {
-    FreeRowsRead(&rows);
-    return false;
-  }
+  return NothingFollows(file);
+}
 
-  record->NumRow = num_row;
-  record->NumCol = num_col;
-  record->Cost = CopyToArray(costs, "the column costs");
-  record->RowNumOnes = CopyToArray(rows.counts, "the column counts of the rows");
-  record->RowCols = CopyToArray(rows.columns, "the column lists of the rows");
-  record->Matrix = CopyToArray(rows.matrix_rows, "the incidence matrix");
-  return true;
+// Opens the file for reading. A missing file is "il file non c'è", as it
+// always was; any other failure is named with the system's reason. fopen
+// opens a folder on Linux and only the first read fails (EISDIR), so a
+// folder is caught here, as the open failure that it is.
+std::FILE* OpenInstanceFile(const char* path) {
+  std::FILE* stream = std::fopen(path, "r");
+  int error = stream == nullptr ? errno : 0;
+  struct stat status;
+  if (stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(stream);
+    stream = nullptr;
+    error = EISDIR;
+  }
+  if (stream != nullptr) return stream;
+  if (error == ENOENT) {
+    std::printf("il file non c'\xE8");
+  } else {
+    std::printf("\n%s: the file cannot be opened: %s\n", path, std::strerror(error));
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-int Leggi(const char* path) {
-  std::FILE* stream = std::fopen(path, "r");
-  if (stream == nullptr) {
-    std::printf("il file non c'\xE8");
-    return 0;
-  }
-  TGlobalS record = {};
-  const bool read = ReadInstance({stream, path}, &record);
+int ReadInstanceLists(const char* path, TInstanceLists* instance) {
+  *instance = TInstanceLists{};
+  std::FILE* stream = OpenInstanceFile(path);
+  if (stream == nullptr) return 0;
+  ListsRead lists = {};
+  int num_row = 0;
+  int num_col = 0;
+  const bool read = ReadWholeFile({stream, path}, &lists, &num_row, &num_col);
   std::fclose(stream);
   if (!read) {
+    FreeListsRead(&lists);
+    return 0;
+  }
+  instance->NumRow = num_row;
+  instance->NumCol = num_col;
+  instance->Cost = lists.costs.items;
+  instance->RowStart = lists.starts.items;
+  instance->RowColumn = lists.columns.items;
+  return 1;
+}
+
+int Leggi(const char* path) {
+  TInstanceLists instance = {};
+  if (ReadInstanceLists(path, &instance) == 0) {
     GS = TGlobalS{};
     return 0;
   }
-  BuildDerivedStructures(&record);
+  TGlobalS record = {};
+  const int built = BuildProblemRecord(path, instance, &record);
+  FreeInstanceLists(&instance);
+  if (built == 0) {
+    GS = TGlobalS{};
+    return 0;
+  }
   GS = record;
   return 1;
 }

@@ -17,32 +17,37 @@ int Allowable = 0;
 namespace {
 
 void FreeArrayOfArrays(int** arrays, int count) {
+  if (arrays == nullptr) return;
   for (int i = 0; i < count; i++) std::free(arrays[i]);
   std::free(arrays);
 }
 
 }  // namespace
 
+void ReleaseRecord(TGlobalS* record) {
+  std::free(record->Cost);
+  std::free(record->ColIds);
+  std::free(record->RowIds);
+  FreeArrayOfArrays(record->Matrix, record->NumRow);
+  FreeArrayOfArrays(record->ColRows, record->NumCol);
+  FreeArrayOfArrays(record->RowCols, record->NumRow);
+  std::free(record->ColNumOnes);
+  std::free(record->RowNumOnes);
+  std::free(record->PosCols);
+  std::free(record->RedCost);
+  std::free(record->LagrCols);
+  std::free(record->SolCols);
+  std::free(record->Penalty);
+  std::free(record->SubGrad);
+  std::free(record->ActiveCols);
+  std::free(record->ActiveRows);
+  std::free(record->IsFixed);
+  std::free(record->FixedTo);
+  std::free(record->RowFixedCovered);
+}
+
 void DeleteGS() {
-  std::free(GS.Cost);
-  std::free(GS.ColIds);
-  std::free(GS.RowIds);
-  FreeArrayOfArrays(GS.Matrix, GS.NumRow);
-  FreeArrayOfArrays(GS.ColRows, GS.NumCol);
-  FreeArrayOfArrays(GS.RowCols, GS.NumRow);
-  std::free(GS.ColNumOnes);
-  std::free(GS.RowNumOnes);
-  std::free(GS.PosCols);
-  std::free(GS.RedCost);
-  std::free(GS.LagrCols);
-  std::free(GS.SolCols);
-  std::free(GS.Penalty);
-  std::free(GS.SubGrad);
-  std::free(GS.ActiveCols);
-  std::free(GS.ActiveRows);
-  std::free(GS.IsFixed);
-  std::free(GS.FixedTo);
-  std::free(GS.RowFixedCovered);
+  ReleaseRecord(&GS);
   ReleaseIncidenceLists();
   ReleaseRunCover();
 }

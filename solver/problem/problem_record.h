@@ -49,6 +49,13 @@ extern int nodicreati;  // sons bounded over the whole run of the program
 extern int Allowable;   // 1 when the son being built has no rows left
 
 // Frees every array of GS, in a fixed order, while the counts still hold the
-// instance's sizes. Called once after each fill; the fields keep their (now
-// dangling) values until the next fill overwrites them all.
+// instance's sizes, and the flat lists built for it. Called once after each
+// fill; the fields keep their (now dangling) values until the next fill
+// overwrites them all.
 void DeleteGS();
+
+// Frees every array of `record` in DeleteGS's order, its fields and counts
+// left as they are. A record that a failed build left half-made is accepted:
+// a null array is skipped, and so is a null entry of RowCols, Matrix or
+// ColRows.
+void ReleaseRecord(TGlobalS* record);

@@ -110,6 +110,12 @@ void RandomGen(int ncol, int nrow, int maxcost) {
   record.Matrix = NewArray<int*>(nrow, "the incidence matrix");
   for (int r = 0; r < nrow; r++) DrawRow(&record, r);
 
-  BuildDerivedStructures(&record);
+  // A random instance is made for tests and fits in memory by design, so a
+  // failure here ends the program, as CheckedMalloc does above.
+  if (BuildDerivedStructures(&record) == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\nout of memory: cannot build the working lists of a random instance\n");
+    std::exit(EXIT_FAILURE);
+  }
   GS = record;
 }

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # covsolve run whole on hostile ground: five small instances written by
 # randinst, files missing or malformed, standard input closed, empty or a
-# short pipe, and a run report that cannot be created or written.
+# short pipe, a run report that cannot be created or written, and the table
+# of faults (costs past 2^24, terminal escapes and NUL in a token, closed
+# standard descriptors, a record beyond the memory budget, files that cannot
+# be opened, nothing solved).
 #
 #   covsolve_hostile.sh <scenario> <covsolve> <randinst> [wrapper...]
 #
 # The wrapper, when given, runs covsolve (valgrind's memcheck, say); when
 # its program is not installed the scenario is skipped (status 77). In the
 # sanitizer build no wrapper is needed: AddressSanitizer and LeakSanitizer
-# report on standard error and end covsolve with a non-zero status.
+# report on standard error and end covsolve with a non-zero status; the
+# build says it is one with HOSTILE_BUILD=sanitize.
 # Scenarios: five-instances, missing-and-malformed, stdin,
-# report-unwritable, report-uncreatable.
+# report-unwritable, report-uncreatable, faults.
 
 # The programs are run from other folders: their paths are made absolute.
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
@@ -60,12 +64,15 @@ make_instances() {
 }
 
 # Runs covsolve in `folder` with standard input as `input` says: closed,
-# empty (/dev/null), or pipe:TEXT (TEXT, then end of file). A run that
-# does not end within two minutes is stopped and counts as blocked.
+# empty (/dev/null), or pipe:TEXT (TEXT, then end of file). `how`, when
+# given, is shell text run first in the same child (a limit, a variable, a
+# closed descriptor). A run that does not end within two minutes is
+# stopped and counts as blocked.
 run_covsolve() {
-  local folder=$1 input=$2
+  local folder=$1 input=$2 how=${3:-}
   (
     cd "$folder" || exit 1
+    eval "$how"
     case $input in
       closed) exec timeout 120 "${solver[@]}" <&- ;;
       empty) exec timeout 120 "${solver[@]}" </dev/null ;;
@@ -128,6 +135,55 @@ expect_error_line() {
     ! grep -q -x -F -- "$message" "$capture/errors"; then
     fail "standard error is not the one line \"$message\""
   fi
+}
+
+# out.txt holds `records` records in the documented layout and nothing else;
+# the console is not looked at (it was closed).
+expect_report_alone() {
+  local report=$1 records=$2
+  if [ ! -f "$report" ]; then
+    fail "no run report"
+    return
+  fi
+  [ "$(head -c 1 "$report" | od -An -c | tr -d ' ')" = '\n' ] ||
+    fail "the report does not start with a line end"
+  [ "$(tail -n +2 "$report" | count "^$record\$" -)" -eq "$records" ] ||
+    fail "the report does not hold $records records: $(tr '\n' '|' <"$report" | head -c 300)"
+  [ "$(wc -l <"$report")" -eq "$records" ] || fail "the report has lines that are not records"
+}
+
+# Turns `file` (scp41.txt) into the ground of the fault case `label`.
+fault_ground() {
+  local file=$1 label=$2 folder
+  folder=$(dirname "$file")
+  case $label in
+    cost-above-2^24) printf '1 1\n16777217\n1 1\n' >"$file" ;;
+    costs-summing-past-int) printf '2 2\n2147483647 1\n1 1\n1 2\n' >"$file" ;;
+    terminal-escapes) printf '1 1\n\033]0;pwned\007\033[2J\n1 1\n' >"$file" ;;
+    nul-in-token) printf '1 1\n12\000ab\n1 1\n' >"$file" ;;
+    over-memory-budget | over-address-space | allocation-fails-under-ulimit)
+      # 204 KB: 100,000 costs, then 1,000 rows of one column each; the
+      # dense record would take 768 MiB.
+      { echo "1000 100000"; yes 1 | head -n 100000 | tr '\n' ' '; echo; yes $'1\n1' | head -n 2000; } >"$file"
+      ;;
+    allocation-fails-under-asan-cap)
+      # One row, 200,000 columns: the column lists' outer array alone is
+      # 1.6 MB, past the sanitizer's cap of 1 MiB on one allocation, while
+      # the file's own lists stay below it.
+      { echo "1 200000"; yes 1 | head -n 200000 | tr '\n' ' '; printf '\n1\n1\n'; } >"$file"
+      ;;
+    open-directory) rm "$file" && mkdir "$file" ;;
+    open-symlink-loop) rm "$file" && ln -s scp41.txt "$file" ;;
+    open-not-a-directory) rm "$file" && printf 'x\n' >"$folder/plain" && ln -s plain/x "$file" ;;
+    open-no-permission) chmod 000 "$file" ;;
+    open-missing) rm "$file" ;;
+    nothing-solved)
+      rm "$folder"/scp4[1-5].txt
+      mkdir "$folder/scp42.txt"
+      printf '1 1\n-1\n1 1\n' >"$folder/scp43.txt"
+      printf '1 1\n1 x\n' >"$folder/scp44.txt"
+      ;;
+  esac
 }
 
 case $scenario in
@@ -205,6 +261,84 @@ case $scenario in
       expect_error_line "out.txt: cannot create the run report: ${entry#*:}"
       [ "$(count "La soluzione" "$capture/console")" -eq 0 ] || fail "an instance was solved"
       [ "$(count "^$record" "$capture/console")" -eq 0 ] || fail "a record was shown"
+      [ "$failures" -eq "$before" ] || show_run
+    done
+    ;;
+
+  faults)
+    # The table of faults, one run of covsolve each. Unless a case says
+    # otherwise scp42.txt ... scp45.txt are small valid instances, so the
+    # run goes on after the fault; every case also checks that no control
+    # byte of a file reaches the console raw.
+    #
+    # name | where | shell text run first | status | records | standard error | console lines
+    #
+    # where: all, nowrap (no wrapper: valgrind does not start without
+    # standard error), plain (no wrapper, no sanitizer: ulimit -v), sanitize,
+    # user (permissions bind: not root). records: how many out.txt holds, each
+    # also on the console; "N!" when the console is closed; "none" when
+    # out.txt must not exist. Console lines are whole lines, separated by
+    # "&&"; one that starts with "~" is a glob pattern.
+    skip=scp41.txt:\ skipped,\ nothing\ solved\ for\ this\ file
+    large=scp41.txt:\ the\ problem\ record
+    faults_table=(
+      "cost-above-2^24|all||0|4||scp41.txt: the costs add up to 16777217, more than 16777216: single-precision sums of them would not be exact (column 1, costing 16777217, takes the total past 16777216)&&$skip"
+      "costs-summing-past-int|all||0|4||scp41.txt: the costs add up to 2147483648, more than 16777216: single-precision sums of them would not be exact (column 1, costing 2147483647, takes the total past 16777216)&&$skip"
+      "terminal-escapes|all||0|4||scp41.txt: the cost of column 1 is not a decimal integer: \"\\x1B]0;pwned\\x07\\x1B[2J\"&&$skip"
+      "nul-in-token|all||0|4||scp41.txt: the cost of column 1 is not a decimal integer: \"12\\x00ab\"&&$skip"
+      "stdout-closed|all|exec >&-|0|5!||"
+      "all-three-closed|nowrap|exec <&- >&- 2>&-|0|5!||"
+      "over-memory-budget|all|export COVSOLVE_MEMORY_BUDGET=64|0|4||$large would need 768 MiB (804844000 bytes) of memory, more than the budget of 64 MiB (COVSOLVE_MEMORY_BUDGET)&&$skip"
+      "over-address-space|plain|ulimit -v 400000|0|4||~$large would need 768 MiB (804844000 bytes) of memory, more than the budget of * MiB (the room left under the address-space limit)&&$skip"
+      "allocation-fails-under-ulimit|plain|ulimit -v 400000; export COVSOLVE_MEMORY_BUDGET=100000|0|4||$large needs 768 MiB (804844000 bytes) of memory, which cannot be had&&$skip"
+      "allocation-fails-under-asan-cap|sanitize|export ASAN_OPTIONS=\$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=1|0|4||$large needs 11 MiB (11200044 bytes) of memory, which cannot be had&&$skip"
+      "open-directory|all||0|4||scp41.txt: the file cannot be opened: Is a directory&&$skip"
+      "open-symlink-loop|all||0|4||scp41.txt: the file cannot be opened: Too many levels of symbolic links&&$skip"
+      "open-not-a-directory|all||0|4||scp41.txt: the file cannot be opened: Not a directory&&$skip"
+      "open-no-permission|user||0|4||scp41.txt: the file cannot be opened: Permission denied&&$skip"
+      "open-missing|all||0|4||il file non c'"$'\xe8'"&&$skip"
+      "nothing-solved|all||2|0||scp45.txt: skipped, nothing solved for this file"
+      "memory-budget-zero|all|export COVSOLVE_MEMORY_BUDGET=0|2|0||scp45.txt: skipped, nothing solved for this file"
+      "memory-budget-malformed|all|export COVSOLVE_MEMORY_BUDGET=64M|2|none|covsolve: COVSOLVE_MEMORY_BUDGET is \"64M\": it must be a whole number of MiB, from 0 to 17592186044415|"
+    )
+    for row in "${faults_table[@]}"; do
+      IFS='|' read -r label where how want_status records want_errors lines <<<"$row"
+      case $where in
+        nowrap) [ $# -eq 0 ] || continue ;;
+        plain) [ $# -eq 0 ] && [ "${HOSTILE_BUILD:-}" != sanitize ] || continue ;;
+        sanitize) [ "${HOSTILE_BUILD:-}" = sanitize ] || continue ;;
+        user) [ "$(id -u)" -ne 0 ] || continue ;;
+      esac
+      folder=$scratch/$label
+      make_instances "$folder"
+      fault_ground "$folder/scp41.txt" "$label"
+      before=$failures
+      run_covsolve "$folder" empty "$how"
+      [ "$status" -eq "$want_status" ] || fail "exit status $status, expected $want_status"
+      grep -v -a 'WARNING: AddressSanitizer failed to allocate' "$capture/errors" >"$capture/own-errors"
+      [ "$(cat "$capture/own-errors")" = "$want_errors" ] ||
+        fail "standard error is not \"$want_errors\": $(cat "$capture/own-errors")"
+      case $records in
+        none) [ ! -e "$folder/out.txt" ] || fail "out.txt was created" ;;
+        *!) expect_report_alone "$folder/out.txt" "${records%!}" ;;
+        *) expect_report "$folder/out.txt" "$records" ;;
+      esac
+      [ "$(LC_ALL=C tr -d '\n\t\040-\176\350' <"$capture/console" | wc -c)" -eq 0 ] ||
+        fail "a control byte reached the console raw"
+      while [ -n "$lines" ]; do
+        line=${lines%%&&*}
+        [ "$line" = "$lines" ] && lines="" || lines=${lines#*&&}
+        if [ "${line:0:1}" = "~" ]; then
+          found_line=no
+          while IFS= read -r console_line; do
+            # shellcheck disable=SC2053
+            [[ $console_line == ${line:1} ]] && found_line=yes
+          done <"$capture/console"
+          [ "$found_line" = yes ] || fail "no console line like \"${line:1}\""
+        else
+          grep -a -q -x -F -- "$line" "$capture/console" || fail "no console line \"$line\""
+        fi
+      done
       [ "$failures" -eq "$before" ] || show_run
     done
     ;;

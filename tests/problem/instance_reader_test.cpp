@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -249,23 +251,135 @@ TEST(Leggi, RejectsAMalformedFileWithOneMessage) {
   }
 }
 
-TEST(Leggi, AFileThatCannotBeOpenedIsReportedWithoutALineEnd) {
-  const ReadOutcome read = ReadFile(WriteTempFile("") + ".absent");
+// A bad token reaches the console quoted: printable ASCII as it is, every
+// other byte as \xNN, so that terminal escapes in a file do nothing and a
+// NUL does not cut the quote short; only its first 40 bytes are shown, then
+// "...". The whole message is printable ASCII.
+TEST(Leggi, QuotesBadTokensSafely) {
+  const std::string nul_inside("1 1\n12\0ab\n1 1\n", 15);
+  const struct {
+    std::string text;
+    std::string fault;
+  } cases[] = {
+      {"1 1\n\x1B]0;pwned\x07\x1B[2J\n1 1\n",
+       "the cost of column 1 is not a decimal integer: \"\\x1B]0;pwned\\x07\\x1B[2J\""},
+      {nul_inside, "the cost of column 1 is not a decimal integer: \"12\\x00ab\""},
+      {"1 1\n5\n1 \xE8\xFF\x7F\n",
+       "column 1 of row 1 is not a decimal integer: \"\\xE8\\xFF\\x7F\""},
+      {"1 1\n" + std::string(40, 'a') + "\n", "the cost of column 1 is not a decimal integer: \"" +
+                                               std::string(40, 'a') + "\""},
+      {"1 1\n" + std::string(41, 'a') + "\n", "the cost of column 1 is not a decimal integer: \"" +
+                                               std::string(40, 'a') + "...\""},
+      {"1 1\n" + std::string(39, 'a') + "\x01\x02\n",
+       "the cost of column 1 is not a decimal integer: \"" + std::string(39, 'a') + "\\x01...\""},
+      {std::string(kExample) + "\x1B[2J", "unexpected text after the last row: \"\\x1B[2J\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const std::string path = WriteTempFile(c.text);
 
-  EXPECT_EQ(read.result, 0);
-  EXPECT_EQ(read.output, "il file non c'\xE8");
-  ExpectGSEmpty();
+    const ReadOutcome read = ReadFile(path);
+
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.output, "\n" + path + ": " + c.fault + "\n");
+    for (const char byte : read.output) {
+      EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte <= 0x7E)) << static_cast<int>(byte);
+    }
+    ExpectGSEmpty();
+  }
 }
 
-TEST(Leggi, AFolderIsRejectedAsUnreadable) {
-  const std::string file = WriteTempFile("");
-  const std::string folder = file.substr(0, file.rfind('/'));
+// The list form holds the file's integers as they are, before any
+// conversion (a cost of 2^24 + 1 stays odd), and each row's columns 0-based
+// as listed, order and repeats kept.
+TEST(ReadInstanceLists, KeepsTheFileIntegersAndTheRowsAsListed) {
+  const struct {
+    const char* text;
+    std::vector<int> costs;
+    std::vector<std::vector<int>> rows;
+  } cases[] = {
+      {kExample, {1, 2, 3, 4}, {{0, 1}, {2}, {3, 0}}},
+      {"2 3\n16777217 2147483647 -5\n3 2 3 2\n0\n", {16777217, 2147483647, -5}, {{1, 2, 1}, {}}},
+      {"0 2\n0 -2147483648\n", {0, -2147483647 - 1}, {}},
+      {"2 0\n0\n0\n", {}, {{}, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TInstanceLists instance = {};
+    BeginCapture();
+    const int read = ReadInstanceLists(WriteTempFile(c.text).c_str(), &instance);
+    EXPECT_EQ(EndCapture(), "");
+    ASSERT_EQ(read, 1);
 
-  const ReadOutcome read = ReadFile(folder);
+    ASSERT_EQ(instance.NumCol, static_cast<int>(c.costs.size()));
+    ASSERT_EQ(instance.NumRow, static_cast<int>(c.rows.size()));
+    EXPECT_EQ(Ints(instance.Cost, instance.NumCol), c.costs);
+    std::vector<std::vector<int>> rows;
+    for (int r = 0; r < instance.NumRow; r++) {
+      rows.push_back(Ints(instance.RowColumn + instance.RowStart[r],
+                          static_cast<int>(RowLength(instance, r))));
+    }
+    EXPECT_EQ(rows, c.rows);
+    FreeInstanceLists(&instance);
+    EXPECT_EQ(instance.Cost, nullptr);
+    EXPECT_EQ(instance.RowStart, nullptr);
+  }
+}
 
-  EXPECT_EQ(read.result, 0);
-  EXPECT_EQ(read.output, "\n" + folder + ": the number of rows cannot be read: the read failed\n");
-  ExpectGSEmpty();
+TEST(ReadInstanceLists, LeavesTheRecordEmptyWhenTheFileIsTurnedDown) {
+  for (const char* text : {"3 4\n1 2 3", "1 1\n1\n1 2\n", "1 1\n1\n1 1\n9\n"}) {
+    SCOPED_TRACE(text);
+    TInstanceLists instance = {};
+    instance.NumRow = 7;  // whatever it held before
+    BeginCapture();
+    const int read = ReadInstanceLists(WriteTempFile(text).c_str(), &instance);
+    EndCapture();
+
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(instance.NumRow, 0);
+    EXPECT_EQ(instance.NumCol, 0);
+    EXPECT_EQ(instance.Cost, nullptr);
+    EXPECT_EQ(instance.RowStart, nullptr);
+    EXPECT_EQ(instance.RowColumn, nullptr);
+  }
+}
+
+// A missing file keeps its message, with no line end; any other file that
+// cannot be opened is named with the system's reason. fopen opens a folder
+// and only the first read fails, which is still an open failure.
+TEST(Leggi, AFileThatCannotBeOpenedIsNamedWithItsReason) {
+  const std::string folder = WriteTempFolder();
+  const std::string regular = WriteTempFile("1 1\n1\n1 1\n");
+  ASSERT_EQ(symlink("loop.txt", (folder + "/loop.txt").c_str()), 0);
+  ASSERT_EQ(symlink("absent.txt", (folder + "/dangling.txt").c_str()), 0);
+  const std::string unreadable = WriteTempFile("1 1\n1\n1 1\n");
+  ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+  const bool permissions_bind = geteuid() != 0;  // root reads any file
+  const struct {
+    std::string path;
+    std::string output;  // "" when the case does not apply
+  } cases[] = {
+      {folder + "/absent.txt", "il file non c'\xE8"},
+      {folder + "/dangling.txt", "il file non c'\xE8"},
+      {folder, "\n" + folder + ": the file cannot be opened: Is a directory\n"},
+      {folder + "/loop.txt",
+       "\n" + folder + "/loop.txt: the file cannot be opened: Too many levels of symbolic links\n"},
+      {regular + "/inside.txt",
+       "\n" + regular + "/inside.txt: the file cannot be opened: Not a directory\n"},
+      {unreadable,
+       permissions_bind ? "\n" + unreadable + ": the file cannot be opened: Permission denied\n"
+                        : ""},
+  };
+  for (const auto& c : cases) {
+    if (c.output.empty()) continue;
+    SCOPED_TRACE(c.path);
+
+    const ReadOutcome read = ReadFile(c.path);
+
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.output, c.output);
+    ExpectGSEmpty();
+  }
 }
 
 // The release frees the arrays while the counts still hold the sizes and

@@ -50,6 +50,9 @@ struct RunOptions {
   const char* seed = kSeed;      // RANDINST_SEED; null leaves it unset
   bool limit_memory = false;     // about 1 GiB of memory for the run
   bool limit_file_size = false;  // files of at most 100 bytes
+  // Shell commands that run first, in a child /bin/sh that then execs
+  // randinst ("ulimit -f 1;", "exec >&-;"); null runs randinst directly.
+  const char* shell = nullptr;
 };
 
 struct RunResult {
@@ -146,10 +149,19 @@ class Randinst : public testing::Test {
       unsetenv("RANDINST_SEED");
     }
     LimitChild(options);
-    std::vector<char*> argv = {const_cast<char*>(RANDINST_BINARY)};
+    const std::string script = options.shell == nullptr
+                                   ? ""
+                                   : std::string(options.shell) + " exec \"$0\" \"$@\"";
+    std::vector<char*> argv;
+    if (options.shell != nullptr) {
+      for (const char* word : {"/bin/sh", "-c", script.c_str()}) {
+        argv.push_back(const_cast<char*>(word));
+      }
+    }
+    argv.push_back(const_cast<char*>(RANDINST_BINARY));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(RANDINST_BINARY, argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
 
@@ -233,8 +245,11 @@ void ExpectReadableWithinLimits(const std::string& path, int rows, int cols) {
 // The instance that the documented draws give for a seed: the costs in
 // column order, then per row its count and its columns, drawn from a
 // permutation of the column numbers that carries over from row to row.
+// RANDINST_SEED=0 is the generator's seed 1 with its first draw skipped (the
+// C library takes seed 0 as 1); every other seed is the generator's own.
 std::string InstanceOfTheDraws(unsigned int seed, int rows, int cols) {
-  std::srand(seed);
+  std::srand(seed == 0 ? 1 : seed);
+  if (seed == 0) (void)std::rand();
   std::ostringstream text;
   text << rows << " " << cols << "\n";
   for (int c = 0; c < cols; c++) text << std::rand() % 100 + 1 << " ";
@@ -514,4 +529,170 @@ TEST_F(Randinst, ACountBeyondTheRangeOfIntIsRejectedNotWrapped) {
     EXPECT_EQ(run.err.find("negative"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWhole(Path("out.txt")), kKept);
   }
+}
+
+namespace {
+
+// What a hostile case leaves on disk: each name of the scratch folder, with
+// what it holds.
+constexpr const char* kPrecious = "precious\n";
+constexpr const char* kTheInstance = "<the instance of the seed>";
+
+struct Entry {
+  const char* name;
+  const char* holds;  // kPrecious, kTheInstance, or "-> <target>" for a symbolic link
+};
+
+// The ground a case starts from.
+enum class Ground {
+  kNothing,
+  kPreciousFile,     // k.txt holds kPrecious
+  kLinkToPrecious,   // l.txt -> t.txt, which holds kPrecious
+  kDanglingLink,     // l.txt -> t.txt, which does not exist
+  kLinkChain,        // a.txt -> b.txt -> t.txt, which holds kPrecious
+  kLinkLoop,         // l.txt -> l.txt
+};
+
+}  // namespace
+
+// randinst on hostile ground. A write that cannot be finished (past a
+// file-size limit, with SIGXFSZ ignored by the shell that starts it or left
+// to randinst) leaves the old file, a link and its target untouched and no
+// temporary file behind; a symbolic link stays a link, its target gets the
+// instance; closed standard descriptors do not let the instance file take
+// their place; seed 0 is a seed of its own.
+TEST_F(Randinst, HostileCasesLeaveTheDiskAsDocumented) {
+  const char* const kKTooLarge = "cannot write the output file \"k.txt\": File too large";
+  const std::string instance = InstanceOfTheDraws(20240611, 200, 1000);
+  const std::string seed_zero = InstanceOfTheDraws(0, 200, 1000);
+  const struct {
+    const char* what;
+    Ground ground;
+    const char* target;
+    const char* shell;  // run first in a child shell, or null
+    const char* seed;
+    int status;
+    const char* fault;  // randinst's line on standard error without "randinst: ", or ""
+    std::vector<Entry> disk;
+  } cases[] = {
+      {"size limit, SIGXFSZ ignored", Ground::kPreciousFile, "k.txt",
+       "trap '' XFSZ; ulimit -f 1;", kSeed, 1, kKTooLarge, {{"k.txt", kPrecious}}},
+      {"size limit, SIGXFSZ as it comes", Ground::kPreciousFile, "k.txt", "ulimit -f 1;", kSeed,
+       1, kKTooLarge, {{"k.txt", kPrecious}}},
+      {"size limit through a link", Ground::kLinkToPrecious, "l.txt",
+       "trap '' XFSZ; ulimit -f 1;", kSeed, 1,
+       "cannot write the output file \"l.txt\": File too large",
+       {{"l.txt", "-> t.txt"}, {"t.txt", kPrecious}}},
+      {"size limit through a chain of links", Ground::kLinkChain, "a.txt",
+       "trap '' XFSZ; ulimit -f 1;", kSeed, 1,
+       "cannot write the output file \"a.txt\": File too large",
+       {{"a.txt", "-> b.txt"}, {"b.txt", "-> t.txt"}, {"t.txt", kPrecious}}},
+      {"size limit, a new file", Ground::kNothing, "n.txt", "trap '' XFSZ; ulimit -f 1;", kSeed,
+       1, "cannot write the output file \"n.txt\": File too large", {}},
+      {"an existing file replaced", Ground::kPreciousFile, "k.txt", nullptr, kSeed, 0, "",
+       {{"k.txt", kTheInstance}}},
+      {"a link keeps its place", Ground::kLinkToPrecious, "l.txt", nullptr, kSeed, 0, "",
+       {{"l.txt", "-> t.txt"}, {"t.txt", kTheInstance}}},
+      {"a chain of links", Ground::kLinkChain, "a.txt", nullptr, kSeed, 0, "",
+       {{"a.txt", "-> b.txt"}, {"b.txt", "-> t.txt"}, {"t.txt", kTheInstance}}},
+      {"a dangling link gets its target", Ground::kDanglingLink, "l.txt", nullptr, kSeed, 0, "",
+       {{"l.txt", "-> t.txt"}, {"t.txt", kTheInstance}}},
+      {"a link loop", Ground::kLinkLoop, "l.txt", nullptr, kSeed, 1,
+       "cannot open the output file \"l.txt\": Too many levels of symbolic links",
+       {{"l.txt", "-> l.txt"}}},
+      {"standard output closed", Ground::kPreciousFile, "k.txt", "exec >&-;", kSeed, 0, "",
+       {{"k.txt", kTheInstance}}},
+      {"all three standard descriptors closed", Ground::kNothing, "k.txt",
+       "exec <&- >&- 2>&-;", kSeed, 0, "", {{"k.txt", kTheInstance}}},
+      {"seed 0 is not seed 1", Ground::kNothing, "k.txt", nullptr, "0", 0, "",
+       {{"k.txt", seed_zero.c_str()}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+    switch (c.ground) {
+      case Ground::kNothing:
+        break;
+      case Ground::kPreciousFile:
+        WriteFile("k.txt", kPrecious);
+        break;
+      case Ground::kLinkToPrecious:
+        WriteFile("t.txt", kPrecious);
+        std::filesystem::create_symlink("t.txt", Path("l.txt"));
+        break;
+      case Ground::kDanglingLink:
+        std::filesystem::create_symlink("t.txt", Path("l.txt"));
+        break;
+      case Ground::kLinkChain:
+        WriteFile("t.txt", kPrecious);
+        std::filesystem::create_symlink("t.txt", Path("b.txt"));
+        std::filesystem::create_symlink("b.txt", Path("a.txt"));
+        break;
+      case Ground::kLinkLoop:
+        std::filesystem::create_symlink("l.txt", Path("l.txt"));
+        break;
+    }
+    RunOptions options;
+    options.seed = c.seed;
+    options.shell = c.shell;
+
+    const RunResult run = RunRandinst({"200", "1000", c.target}, options);
+
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.fault[0] == '\0' ? "" : std::string("randinst: ") + c.fault + "\n");
+    std::set<std::string> names;
+    for (const Entry& entry : c.disk) names.insert(entry.name);
+    EXPECT_EQ(Listing(), names) << "a temporary file left, or a file lost";
+    for (const Entry& entry : c.disk) {
+      SCOPED_TRACE(entry.name);
+      const std::string holds = entry.holds;
+      if (holds.rfind("-> ", 0) == 0) {
+        ASSERT_TRUE(std::filesystem::is_symlink(Path(entry.name)));
+        EXPECT_EQ(std::filesystem::read_symlink(Path(entry.name)).string(), holds.substr(3));
+      } else {
+        EXPECT_FALSE(std::filesystem::is_symlink(Path(entry.name)));
+        EXPECT_EQ(ReadWhole(Path(entry.name)), holds == kTheInstance ? instance : holds);
+      }
+    }
+  }
+}
+
+// A loop over seeds 0 to 4 writes five different instances, and seed 0 is
+// not seed 16807 either, the seed whose generator state lies one draw from
+// seed 1's.
+TEST_F(Randinst, DistinctSeedsWriteDistinctInstances) {
+  std::set<std::string> instances;
+  for (const char* seed : {"0", "1", "2", "3", "4", "16807"}) {
+    SCOPED_TRACE(seed);
+    RunOptions options;
+    options.seed = seed;
+    const std::string name = std::string("seed") + seed + ".txt";
+
+    const RunResult run = RunRandinst({"20", "40", name}, options);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    instances.insert(ReadWhole(Path(name)));
+  }
+  EXPECT_EQ(instances.size(), 6u);
+}
+
+// The new file takes the place of the old one with the old one's mode; a
+// new file gets the mode that fopen would give it.
+TEST_F(Randinst, AReplacedFileKeepsItsMode) {
+  WriteFile("k.txt", kPrecious);
+  ASSERT_EQ(chmod(Path("k.txt").c_str(), 0604), 0);
+  const mode_t mask = umask(022);
+
+  const RunResult replaced = RunRandinst({"3", "4", "k.txt"});
+  const RunResult created = RunRandinst({"3", "4", "n.txt"});
+  umask(mask);
+
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  ASSERT_EQ(created.status, 0) << created.err;
+  struct stat status;
+  ASSERT_EQ(stat(Path("k.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  ASSERT_EQ(stat(Path("n.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
 }

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,9 +17,13 @@
 namespace {
 
 // The test program's own temporary folder, made on first use and removed,
-// with what the tests wrote into it, when the program ends.
+// with what the tests wrote into it, when the program ends. A death test's
+// child that ends through exit runs this destructor too; only the process
+// that made the folder removes it, or the tests after the death test would
+// find it gone.
 struct TemporaryFolder {
   std::string path;
+  pid_t owner = getpid();
   TemporaryFolder() {
     std::string pattern = ::testing::TempDir() + "covsolve_test_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -29,7 +34,7 @@ struct TemporaryFolder {
   }
   ~TemporaryFolder() {
     std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    if (!path.empty() && getpid() == owner) std::filesystem::remove_all(path, ignored);
   }
 };
 
@@ -44,6 +49,13 @@ std::string WriteTempFile(const std::string& content) {
   static int counter = 0;
   const std::string path = TempFolder() + "/file" + std::to_string(++counter) + ".txt";
   std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+std::string WriteTempFolder() {
+  static int counter = 0;
+  const std::string path = TempFolder() + "/folder" + std::to_string(++counter);
+  if (mkdir(path.c_str(), 0755) != 0) ADD_FAILURE() << "cannot make " << path;
   return path;
 }
 

@@ -8,6 +8,10 @@ struct TBrenchStruct;
 // and returns its path.
 std::string WriteTempFile(const std::string& content);
 
+// Makes a fresh empty folder in the same temporary folder and returns its
+// path.
+std::string WriteTempFolder();
+
 // Makes standard input read `content` and then end, so that a key read
 // never blocks a test and the test can see what was consumed.
 void FeedStdin(const std::string& content);
