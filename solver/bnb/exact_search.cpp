@@ -1,0 +1,744 @@
+#include "bnb/exact_search.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "lagrange/cover_heuristic.h"
+#include "lagrange/dual_bound.h"
+#include "problem/reduction.h"
+
+// Glossary. The core is what the reduction leaves of the instance; the
+// search works on it alone and numbers its rows and columns its own way. A
+// node's subproblem is the core less its decisions: the rows that no column
+// decided to 1 covers, and the columns that are neither decided nor dropped
+// and cover one of those rows, numbered afresh ("sub" rows and columns).
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Subgradient settings. The root runs long, from multipliers that spread
+// each row's cheapest column over its rows; a son starts from its father's
+// multipliers and needs far fewer steps.
+constexpr int kRootIterations = 3000;
+constexpr double kRootStepFactor = 2.0;
+constexpr int kRootStallLimit = 20;
+constexpr double kMinStepFactor = 0.002;
+constexpr int kSonIterations = 60;
+constexpr double kSonStepFactor = 0.5;
+constexpr int kSonStallLimit = 5;
+// The root builds a cover from every this many improvements of its bound.
+constexpr int kRootCoverEvery = 5;
+
+// Decisions taken at one node: its branching column with the branch value,
+// and the columns its own bounding fixed. Blocks chain to the father's and
+// are shared by every descendant, so a node holds only what sets it apart
+// from its father. An item is column * 2 + value.
+struct Decisions {
+  Decisions* parent;
+  int refs;
+  int count;
+  int item[1];
+};
+
+Decisions* NewDecisions(Decisions* parent, const std::vector<int>& items) {
+  const std::size_t bytes = sizeof(Decisions) + sizeof(int) * (items.empty() ? 0 : items.size() - 1);
+  Decisions* block = static_cast<Decisions*>(std::malloc(bytes));
+  if (block == nullptr) throw std::bad_alloc();
+  block->parent = parent;
+  block->refs = 1;
+  block->count = static_cast<int>(items.size());
+  std::copy(items.begin(), items.end(), block->item);
+  if (parent != nullptr) parent->refs++;
+  return block;
+}
+
+void ReleaseDecisions(Decisions* block) {
+  while (block != nullptr && --block->refs == 0) {
+    Decisions* parent = block->parent;
+    std::free(block);
+    block = parent;
+  }
+}
+
+// An open node: bounded, neither pruned nor a leaf, waiting to be expanded.
+struct Node {
+  double bound;       // proven: every cover below it costs at least this
+  Decisions* path;    // its decisions, with its ancestors'
+  float* u;           // the multipliers its run ended with, per core row
+  int branch;         // the core column its sons decide
+  int depth;
+  long long id;
+};
+
+void FreeNode(Node* node) {
+  ReleaseDecisions(node->path);
+  std::free(node->u);
+  delete node;
+}
+
+// Open nodes, the smallest bound first (the deeper, then the later, on
+// ties), beside one node held for a dive.
+struct OpenNodes {
+  std::vector<Node*> heap;
+  Node* dive = nullptr;
+
+  static bool Before(const Node* a, const Node* b) {
+    if (a->bound != b->bound) return a->bound < b->bound;
+    if (a->depth != b->depth) return a->depth > b->depth;
+    return a->id > b->id;
+  }
+  void Push(Node* node) {
+    heap.push_back(node);
+    std::push_heap(heap.begin(), heap.end(), [](Node* a, Node* b) { return Before(b, a); });
+  }
+  Node* PopBest() {
+    std::pop_heap(heap.begin(), heap.end(), [](Node* a, Node* b) { return Before(b, a); });
+    Node* node = heap.back();
+    heap.pop_back();
+    return node;
+  }
+  long long Size() const { return static_cast<long long>(heap.size()) + (dive != nullptr ? 1 : 0); }
+  bool Empty() const { return heap.empty() && dive == nullptr; }
+  double SmallestBound() const {
+    double smallest = HUGE_VAL;
+    if (!heap.empty()) smallest = heap.front()->bound;
+    if (dive != nullptr) smallest = std::min(smallest, dive->bound);
+    return smallest;
+  }
+};
+
+// A node's subproblem, rebuilt from its decisions each time one is bounded.
+struct Subproblem {
+  std::vector<int> row_id;  // sub row -> core row
+  std::vector<int> col_id;  // sub column -> core column
+  std::vector<double> cost;
+  std::vector<std::size_t> col_start, row_start;
+  std::vector<int> col_row, row_col;
+  double fixed_cost = 0.0;  // core columns decided to 1
+  int longest = 0;
+  TDualProblem View() const {
+    TDualProblem problem{};
+    problem.NumRow = static_cast<int>(row_id.size());
+    problem.NumCol = static_cast<int>(col_id.size());
+    problem.Cost = cost.data();
+    problem.ColStart = col_start.data();
+    problem.ColRow = col_row.data();
+    problem.RowStart = row_start.data();
+    problem.RowCol = row_col.data();
+    problem.FixedCost = fixed_cost;
+    problem.LongestColumn = longest;
+    return problem;
+  }
+};
+
+enum class SonStatus { kOpen, kLeaf, kRejected };
+
+struct Search {
+  const TSparseInstance* core = nullptr;
+  const TSolveSettings* settings = nullptr;
+  Clock::time_point start;
+  Clock::time_point last_progress;
+
+  // Per core column: 0 free, 1 decided to 1, 2 decided to 0 (this node);
+  // dropped for good by the root's reduced costs.
+  std::vector<unsigned char> state;
+  std::vector<unsigned char> dropped;
+  std::vector<int> sub_col;       // core column -> sub column, or -1
+  std::vector<int> covered;       // per core row: decided columns covering it
+  std::vector<int> sub_row;       // core row -> sub row, or -1
+  std::vector<int> decided;       // core columns decided at the node being built
+  std::vector<int> touched;       // core columns whose state is set
+  Subproblem sub;
+
+  std::vector<double> u, rc;
+  TDualWorkspace dual{};
+  TCoverWorkspace greedy{};
+
+  // The root's bound and reduced costs, which fix columns for the whole
+  // search whenever the incumbent improves.
+  double root_bound = -HUGE_VAL;
+  std::vector<double> root_rc;
+  int root_longest = 0;
+
+  bool has_cover = false;
+  long long cover_cost = 0;  // core columns only
+  std::vector<int> cover;    // core columns
+  std::vector<int> scratch_cover;
+
+  OpenNodes open;
+  long long nodes = 0;
+  long long next_id = 0;
+  TSolveStatus stop = TSolveStatus::kOptimal;
+  bool stopped = false;
+  int root_improvements = 0;
+
+  double Cutoff() const { return has_cover ? static_cast<double>(cover_cost) - 1.0 : HUGE_VAL; }
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+};
+
+long long CeilBound(double bound) {
+  if (bound >= 9e18) return static_cast<long long>(9e18);
+  return static_cast<long long>(std::ceil(bound));
+}
+
+void ReportProgress(Search* s, bool force) {
+  if (s->settings->on_progress == nullptr) return;
+  const Clock::time_point now = Clock::now();
+  if (!force && std::chrono::duration<double>(now - s->last_progress).count() <
+                    s->settings->progress_interval) {
+    return;
+  }
+  s->last_progress = now;
+  TSolveProgress progress{};
+  progress.seconds = s->Seconds();
+  progress.nodes = s->nodes;
+  progress.open_nodes = s->open.Size();
+  progress.has_cover = s->has_cover;
+  progress.cover_cost = s->cover_cost;
+  progress.bound = CeilBound(std::min(s->open.SmallestBound(), s->has_cover ? static_cast<double>(s->cover_cost) : HUGE_VAL));
+  s->settings->on_progress(s->settings->progress_context, progress);
+}
+
+// Checks the limits and the interrupt flag; once one holds it stays so.
+bool ShouldStop(Search* s) {
+  if (s->stopped) return true;
+  const TSolveSettings& settings = *s->settings;
+  if (settings.interrupted != nullptr && *settings.interrupted != 0) {
+    s->stop = TSolveStatus::kInterrupted;
+  } else if (settings.node_limit >= 0 && s->nodes >= settings.node_limit) {
+    s->stop = TSolveStatus::kNodeLimit;
+  } else if (settings.time_limit >= 0.0 && s->Seconds() >= settings.time_limit) {
+    s->stop = TSolveStatus::kTimeLimit;
+  } else {
+    ReportProgress(s, false);
+    return false;
+  }
+  s->stopped = true;
+  return true;
+}
+
+// How far a computed reduced cost may lie from the true one: its column's
+// rows are subtracted one by one from the cost, each step rounding by at
+// most the unit roundoff times the magnitudes involved (cost and the
+// multipliers subtracted, cost - rc); twice that, as for the bound's margin.
+double ReducedCostSlack(double cost, double reduced_cost, int longest) {
+  return (longest + 2) * DBL_EPSILON * (std::fabs(cost) + std::fabs(cost - reduced_cost));
+}
+
+// Columns that the root's bound and reduced costs rule out against the
+// incumbent: with them no cover could cost less.
+void DropByRootReducedCosts(Search* s) {
+  if (!s->has_cover || s->root_rc.empty()) return;
+  const double cutoff = s->Cutoff();
+  for (int c = 0; c < s->core->NumCol; c++) {
+    if (s->dropped[c] || s->root_rc[c] == HUGE_VAL) continue;
+    const double slack =
+        ReducedCostSlack(static_cast<double>(s->core->Cost[c]), s->root_rc[c], s->root_longest);
+    if (s->root_bound + s->root_rc[c] - slack > cutoff) s->dropped[c] = 1;
+  }
+}
+
+// Offers a cover of the core (its columns, their cost) to the incumbent.
+void OfferCover(Search* s, const std::vector<int>& cols, long long cost) {
+  if (s->has_cover && cost >= s->cover_cost) return;
+  s->has_cover = true;
+  s->cover_cost = cost;
+  s->cover = cols;
+  DropByRootReducedCosts(s);
+}
+
+long long CostOf(const Search& s, const std::vector<int>& cols) {
+  long long cost = 0;
+  for (int c : cols) cost += s.core->Cost[c];
+  return cost;
+}
+
+// The columns decided to 1 at the node being built, in core numbering.
+void AddDecidedToOne(const Search& s, std::vector<int>* cols) {
+  for (int c : s.touched) {
+    if (s.state[c] == 1) cols->push_back(c);
+  }
+}
+
+void OfferSubCover(Search* s, const int* sub_cols, int count) {
+  std::vector<int>& cols = s->scratch_cover;
+  cols.clear();
+  AddDecidedToOne(*s, &cols);
+  for (int t = 0; t < count; t++) cols.push_back(s->sub.col_id[sub_cols[t]]);
+  OfferCover(s, cols, CostOf(*s, cols));
+}
+
+void Decide(Search* s, int col, int value) {
+  s->state[col] = static_cast<unsigned char>(value == 1 ? 1 : 2);
+  s->touched.push_back(col);
+  if (value == 1) {
+    for (std::size_t k = s->core->ColStart[col]; k < s->core->ColStart[col + 1]; k++) {
+      s->covered[s->core->ColRow[k]]++;
+    }
+  }
+}
+
+void ClearNodeState(Search* s) {
+  for (int c : s->touched) {
+    if (s->state[c] == 1) {
+      for (std::size_t k = s->core->ColStart[c]; k < s->core->ColStart[c + 1]; k++) {
+        s->covered[s->core->ColRow[k]]--;
+      }
+    }
+    s->state[c] = 0;
+  }
+  s->touched.clear();
+  s->decided.clear();
+}
+
+bool IsFree(const Search& s, int col) { return s.state[col] == 0 && !s.dropped[col]; }
+
+// Applies a node's decisions, then takes the only column left to a row
+// that has one. Returns false when some row has none.
+bool ApplyDecisions(Search* s, const Decisions* path, const std::vector<int>& own) {
+  for (const Decisions* block = path; block != nullptr; block = block->parent) {
+    for (int t = 0; t < block->count; t++) Decide(s, block->item[t] / 2, block->item[t] % 2);
+  }
+  for (int item : own) {
+    Decide(s, item / 2, item % 2);
+    s->decided.push_back(item);
+  }
+  const TSparseInstance& core = *s->core;
+  for (int r = 0; r < core.NumRow; r++) {
+    if (s->covered[r] > 0) continue;
+    int count = 0;
+    int last = -1;
+    for (std::size_t k = core.RowStart[r]; k < core.RowStart[r + 1]; k++) {
+      const int c = core.RowCol[k];
+      if (IsFree(*s, c)) {
+        count++;
+        last = c;
+      }
+    }
+    if (count == 0) return false;
+    if (count == 1) {
+      Decide(s, last, 1);
+      s->decided.push_back(last * 2 + 1);
+    }
+  }
+  return true;
+}
+
+// Builds the compact subproblem of the node whose decisions are applied.
+void BuildSubproblem(Search* s) {
+  const TSparseInstance& core = *s->core;
+  Subproblem& sub = s->sub;
+  sub.row_id.clear();
+  sub.col_id.clear();
+  sub.cost.clear();
+  sub.fixed_cost = 0.0;
+  for (int c : s->touched) {
+    if (s->state[c] == 1) sub.fixed_cost += static_cast<double>(core.Cost[c]);
+  }
+  for (int r = 0; r < core.NumRow; r++) {
+    s->sub_row[r] = -1;
+    if (s->covered[r] == 0) {
+      s->sub_row[r] = static_cast<int>(sub.row_id.size());
+      sub.row_id.push_back(r);
+    }
+  }
+  sub.col_start.assign(1, 0);
+  sub.col_row.clear();
+  sub.longest = 0;
+  for (int c = 0; c < core.NumCol; c++) {
+    s->sub_col[c] = -1;
+    if (!IsFree(*s, c)) continue;
+    const std::size_t before = sub.col_row.size();
+    for (std::size_t k = core.ColStart[c]; k < core.ColStart[c + 1]; k++) {
+      const int row = s->sub_row[core.ColRow[k]];
+      if (row >= 0) sub.col_row.push_back(row);
+    }
+    const std::size_t length = sub.col_row.size() - before;
+    if (length == 0) continue;
+    s->sub_col[c] = static_cast<int>(sub.col_id.size());
+    sub.col_id.push_back(c);
+    sub.cost.push_back(static_cast<double>(core.Cost[c]));
+    sub.col_start.push_back(sub.col_row.size());
+    sub.longest = std::max(sub.longest, static_cast<int>(length));
+  }
+  const int rows = static_cast<int>(sub.row_id.size());
+  sub.row_start.assign(static_cast<std::size_t>(rows) + 1, 0);
+  for (int row : sub.col_row) sub.row_start[row + 1]++;
+  for (int r = 0; r < rows; r++) sub.row_start[r + 1] += sub.row_start[r];
+  sub.row_col.resize(sub.col_row.size());
+  std::vector<std::size_t> fill(sub.row_start.begin(), sub.row_start.end() - 1);
+  for (int j = 0; j < static_cast<int>(sub.col_id.size()); j++) {
+    for (std::size_t k = sub.col_start[j]; k < sub.col_start[j + 1]; k++) {
+      sub.row_col[fill[sub.col_row[k]]++] = j;
+    }
+  }
+}
+
+struct Listener {
+  Search* search;
+  bool root;
+};
+
+void OnBetter(void* context, const double* u, const double* /*reduced_cost*/, double /*bound*/) {
+  Listener* listener = static_cast<Listener*>(context);
+  Search* s = listener->search;
+  if (listener->root && (s->root_improvements++ % kRootCoverEvery) != 0) return;
+  int count = 0;
+  const double cost = GreedyCover(s->sub.View(), u, &s->greedy, &count);
+  if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
+}
+
+bool OnShouldStop(void* context) { return ShouldStop(static_cast<Listener*>(context)->search); }
+
+// Bounds the node whose subproblem is built, from the multipliers in s->u
+// (per sub row). Offers the covers it meets. Returns the outcome.
+TDualOutcome BoundSubproblem(Search* s, bool root) {
+  const TDualProblem problem = s->sub.View();
+  TDualSettings settings{};
+  settings.max_iterations = root ? kRootIterations : kSonIterations;
+  settings.step_factor = root ? kRootStepFactor : kSonStepFactor;
+  settings.min_step_factor = kMinStepFactor;
+  settings.stall_limit = root ? kRootStallLimit : kSonStallLimit;
+  settings.cutoff = s->Cutoff();
+  settings.target = s->has_cover ? static_cast<double>(s->cover_cost) : HUGE_VAL;
+  if (!s->has_cover) {
+    // No cover yet: aim at a greedy one.
+    int count = 0;
+    const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
+    if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
+    settings.target = s->has_cover ? static_cast<double>(s->cover_cost) : 1.0;
+    settings.cutoff = s->Cutoff();
+  }
+  Listener listener{s, root};
+  TDualListener hooks{OnBetter, OnShouldStop, &listener};
+  TDualOutcome outcome{};
+  RunDual(problem, settings, s->u.data(), s->rc.data(), &s->dual, &hooks, &outcome);
+  if (!outcome.cut_off && !outcome.stopped) {
+    int count = 0;
+    const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
+    if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
+  }
+  if (outcome.exact) {
+    // The Lagrangian solution covers the subproblem at the bound: the
+    // cheapest cover below this node.
+    std::vector<int> lagrangian;
+    for (int j = 0; j < problem.NumCol; j++) {
+      if (s->rc[j] < 0.0) lagrangian.push_back(j);
+    }
+    OfferSubCover(s, lagrangian.data(), static_cast<int>(lagrangian.size()));
+  }
+  return outcome;
+}
+
+// Fixes columns of the node's subproblem by its bound and reduced costs:
+// to 0 when taking the column would lift the bound past the cutoff, to 1
+// when leaving it out would.
+void FixByReducedCosts(Search* s, double bound) {
+  if (!s->has_cover) return;
+  const double cutoff = s->Cutoff();
+  for (int j = 0; j < static_cast<int>(s->sub.col_id.size()); j++) {
+    const int col = s->sub.col_id[j];
+    const double slack = ReducedCostSlack(s->sub.cost[j], s->rc[j], s->sub.longest);
+    if (bound + s->rc[j] - slack > cutoff) {
+      s->decided.push_back(col * 2);
+    } else if (s->rc[j] < 0.0 && bound - s->rc[j] - slack > cutoff) {
+      s->decided.push_back(col * 2 + 1);
+    }
+  }
+}
+
+// The branching column: the free column of the node's subproblem with the
+// smallest reduced cost, not fixed just now. -1 when there is none.
+int BranchColumn(const Search& s, std::size_t fixed_from) {
+  std::vector<unsigned char> fixed_now;
+  for (std::size_t t = fixed_from; t < s.decided.size(); t++) {
+    const int sub = s.sub_col[s.decided[t] / 2];
+    if (sub >= 0) {
+      if (fixed_now.empty()) fixed_now.assign(s.sub.col_id.size(), 0);
+      fixed_now[sub] = 1;
+    }
+  }
+  int best = -1;
+  for (int j = 0; j < static_cast<int>(s.sub.col_id.size()); j++) {
+    if (!fixed_now.empty() && fixed_now[j]) continue;
+    if (best < 0 || s.rc[j] < s.rc[best]) best = j;
+  }
+  return best < 0 ? -1 : s.sub.col_id[best];
+}
+
+// Multipliers for the node being bounded: its father's, per sub row.
+void LoadMultipliers(Search* s, const float* father_u) {
+  const int rows = static_cast<int>(s->sub.row_id.size());
+  s->u.resize(static_cast<std::size_t>(rows));
+  s->rc.resize(s->sub.col_id.size());
+  for (int i = 0; i < rows; i++) s->u[i] = father_u[s->sub.row_id[i]];
+}
+
+float* SaveMultipliers(const Search& s) {
+  float* saved = static_cast<float*>(std::calloc(static_cast<std::size_t>(s.core->NumRow) + 1, sizeof(float)));
+  if (saved == nullptr) throw std::bad_alloc();
+  for (std::size_t i = 0; i < s.sub.row_id.size(); i++) saved[s.sub.row_id[i]] = static_cast<float>(s.u[i]);
+  return saved;
+}
+
+// Offers the columns decided to 1 at the node being built, those that the
+// fixing from `fixed_from` on set to 1 included, when they cover every row.
+void OfferDecidedWhole(Search* s, std::size_t fixed_from) {
+  std::vector<int> cols;
+  AddDecidedToOne(*s, &cols);
+  std::vector<int> rows_left(s->sub.row_id.size(), 0);
+  int uncovered = static_cast<int>(rows_left.size());
+  for (std::size_t t = fixed_from; t < s->decided.size(); t++) {
+    if (s->decided[t] % 2 == 0) continue;
+    const int col = s->decided[t] / 2;
+    cols.push_back(col);
+    const int j = s->sub_col[col];
+    for (std::size_t k = s->sub.col_start[j]; k < s->sub.col_start[j + 1]; k++) {
+      if (rows_left[s->sub.col_row[k]]++ == 0) uncovered--;
+    }
+  }
+  if (uncovered == 0) OfferCover(s, cols, CostOf(*s, cols));
+}
+
+// Bounds the node whose decisions are `path` plus `own`, and files it when
+// it is open. `father_u` seeds its multipliers.
+void BoundAndFile(Search* s, Decisions* path, const std::vector<int>& own, const float* father_u,
+                  int depth) {
+  const bool feasible = ApplyDecisions(s, path, own);
+  if (!feasible) {
+    ClearNodeState(s);
+    return;
+  }
+  BuildSubproblem(s);
+  if (s->sub.row_id.empty()) {
+    // Every row is covered by the columns decided to 1: a leaf.
+    std::vector<int> cols;
+    AddDecidedToOne(*s, &cols);
+    OfferCover(s, cols, CostOf(*s, cols));
+    ClearNodeState(s);
+    return;
+  }
+  LoadMultipliers(s, father_u);
+  s->nodes++;
+  const TDualOutcome outcome = BoundSubproblem(s, false);
+  const double bound = outcome.bound - outcome.margin;
+  if (outcome.cut_off || outcome.exact || outcome.stopped || bound > s->Cutoff()) {
+    // Pruned, settled by its own cover, or stopped: nothing below it is
+    // searched. A stopped node's father bound still stands for it, so it
+    // is kept open.
+    if (outcome.stopped && !(bound > s->Cutoff())) {
+      Node* node = new Node{bound, nullptr, nullptr, -1, depth, s->next_id++};
+      node->path = NewDecisions(path, s->decided);
+      node->u = SaveMultipliers(*s);
+      s->open.Push(node);
+    }
+    ClearNodeState(s);
+    return;
+  }
+  const std::size_t fixed_from = s->decided.size();
+  FixByReducedCosts(s, bound);
+  const int branch = BranchColumn(*s, fixed_from);
+  if (branch < 0) {
+    // The fixing decided every free column: the node holds one candidate,
+    // its columns decided to 1, which is a cover or nothing.
+    OfferDecidedWhole(s, fixed_from);
+    ClearNodeState(s);
+    return;
+  }
+  Node* node = new Node{bound, nullptr, nullptr, branch, depth, s->next_id++};
+  node->path = NewDecisions(path, s->decided);
+  node->u = SaveMultipliers(*s);
+  ClearNodeState(s);
+  if (s->open.dive == nullptr) {
+    s->open.dive = node;
+  } else {
+    s->open.Push(node);
+  }
+}
+
+// Takes the dive's node when there is one, else the open node of smallest
+// bound.
+Node* TakeNext(Search* s) {
+  if (s->open.dive != nullptr) {
+    Node* node = s->open.dive;
+    s->open.dive = nullptr;
+    return node;
+  }
+  return s->open.PopBest();
+}
+
+void Expand(Search* s, Node* father) {
+  for (int value : {1, 0}) {
+    if (ShouldStop(s)) {
+      // The son not yet made stays open with its father's bound.
+      Node* node = new Node{father->bound, nullptr, nullptr, -1, father->depth + 1, s->next_id++};
+      node->path = NewDecisions(father->path, {father->branch * 2 + value});
+      node->u = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<std::size_t>(s->core->NumRow) + 1)));
+      if (node->u == nullptr) throw std::bad_alloc();
+      std::memcpy(node->u, father->u, sizeof(float) * static_cast<std::size_t>(s->core->NumRow));
+      s->open.Push(node);
+      continue;
+    }
+    BoundAndFile(s, father->path, {father->branch * 2 + value}, father->u, father->depth + 1);
+  }
+}
+
+// Bounds the whole core at the root, from multipliers that spread each
+// row's cheapest column over its rows. Returns false when the root settles
+// the instance (or a limit stops it) and nothing is left to search.
+bool BoundRoot(Search* s) {
+  s->nodes = 1;
+  ApplyDecisions(s, nullptr, {});
+  BuildSubproblem(s);
+  if (s->sub.row_id.empty()) {
+    std::vector<int> cols;
+    AddDecidedToOne(*s, &cols);
+    OfferCover(s, cols, CostOf(*s, cols));
+    ClearNodeState(s);
+    return false;
+  }
+  const Subproblem& sub = s->sub;
+  const int rows = static_cast<int>(sub.row_id.size());
+  s->u.assign(static_cast<std::size_t>(rows), HUGE_VAL);
+  s->rc.resize(sub.col_id.size());
+  for (int j = 0; j < static_cast<int>(sub.col_id.size()); j++) {
+    const double share = sub.cost[j] / static_cast<double>(sub.col_start[j + 1] - sub.col_start[j]);
+    for (std::size_t k = sub.col_start[j]; k < sub.col_start[j + 1]; k++) {
+      s->u[sub.col_row[k]] = std::min(s->u[sub.col_row[k]], share);
+    }
+  }
+  const TDualOutcome outcome = BoundSubproblem(s, true);
+  const double bound = outcome.bound - outcome.margin;
+  s->root_bound = bound;
+  s->root_rc.assign(static_cast<std::size_t>(s->core->NumCol), HUGE_VAL);
+  s->root_longest = sub.longest;
+  for (int j = 0; j < static_cast<int>(sub.col_id.size()); j++) s->root_rc[sub.col_id[j]] = s->rc[j];
+  DropByRootReducedCosts(s);
+  if (outcome.cut_off || outcome.exact || bound > s->Cutoff()) {
+    ClearNodeState(s);
+    return false;
+  }
+  const int branch = BranchColumn(*s, s->decided.size());
+  Node* node = new Node{bound, nullptr, nullptr, branch, 1, s->next_id++};
+  node->path = NewDecisions(nullptr, s->decided);
+  node->u = SaveMultipliers(*s);
+  ClearNodeState(s);
+  if (outcome.stopped) {
+    s->open.Push(node);
+    return false;
+  }
+  s->open.Push(node);
+  return true;
+}
+
+void RunSearch(Search* s) {
+  if (!BoundRoot(s)) return;
+  while (!s->open.Empty()) {
+    if (ShouldStop(s)) return;
+    Node* father = TakeNext(s);
+    if (father->bound > s->Cutoff()) {  // the incumbent has improved since it was filed
+      FreeNode(father);
+      continue;
+    }
+    Expand(s, father);
+    FreeNode(father);
+  }
+}
+
+void FreeOpen(Search* s) {
+  if (s->open.dive != nullptr) FreeNode(s->open.dive);
+  for (Node* node : s->open.heap) FreeNode(node);
+  s->open.dive = nullptr;
+  s->open.heap.clear();
+}
+
+bool AllocateSearch(Search* s, const TSparseInstance& core) {
+  s->core = &core;
+  const std::size_t cols = static_cast<std::size_t>(core.NumCol);
+  const std::size_t rows = static_cast<std::size_t>(core.NumRow);
+  s->state.assign(cols, 0);
+  s->dropped.assign(cols, 0);
+  s->sub_col.assign(cols, -1);
+  s->covered.assign(rows, 0);
+  s->sub_row.assign(rows, -1);
+  return InitDualWorkspace(&s->dual, core.NumRow, core.NumCol) &&
+         InitCoverWorkspace(&s->greedy, core.NumRow, core.NumCol);
+}
+
+// The result in the instance's numbering: the core cover and the columns
+// the reduction took.
+bool FillResult(const Search& s, const TReducedInstance& reduced, TSolveResult* result) {
+  result->has_cover = s.has_cover;
+  if (!s.has_cover) return true;
+  const int count = static_cast<int>(s.cover.size()) + reduced.NumTakenCols;
+  result->Cols = static_cast<int*>(std::malloc(sizeof(int) * static_cast<std::size_t>(count + 1)));
+  if (result->Cols == nullptr) return false;
+  int at = 0;
+  for (int c : s.cover) result->Cols[at++] = reduced.CoreCol[c];
+  for (int t = 0; t < reduced.NumTakenCols; t++) result->Cols[at++] = reduced.TakenCols[t];
+  std::sort(result->Cols, result->Cols + at);
+  result->NumCols = at;
+  result->cost = s.cover_cost + reduced.TakenCost;
+  return true;
+}
+
+}  // namespace
+
+bool SolveCover(const TSparseInstance& instance, const TSolveSettings& settings,
+                TSolveResult* result) {
+  *result = TSolveResult{};
+  const Clock::time_point start = Clock::now();
+  TReducedInstance reduced{};
+  if (!ReduceInstance(instance, &reduced)) return false;
+  if (reduced.UncoverableRow >= 0) {
+    result->status = TSolveStatus::kNoCover;
+    result->uncoverable_row = reduced.UncoverableRow;
+    result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    FreeReducedInstance(&reduced);
+    return true;
+  }
+  Search* s = new (std::nothrow) Search;
+  bool ok = s != nullptr;
+  try {
+    ok = ok && AllocateSearch(s, reduced.Core);
+    if (ok) {
+      s->settings = &settings;
+      s->start = start;
+      s->last_progress = start;
+      RunSearch(s);
+      result->status = s->stopped ? s->stop : TSolveStatus::kOptimal;
+      result->nodes = s->nodes;
+      const double open_bound = s->open.SmallestBound();
+      const double cover = s->has_cover ? static_cast<double>(s->cover_cost) : HUGE_VAL;
+      const long long core_bound = s->stopped ? CeilBound(std::min(open_bound, cover)) : s->cover_cost;
+      result->bound = core_bound + reduced.TakenCost;
+      ok = FillResult(*s, reduced, result);
+      ReportProgress(s, true);
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (s != nullptr) {
+    FreeOpen(s);
+    FreeDualWorkspace(&s->dual);
+    FreeCoverWorkspace(&s->greedy);
+    delete s;
+  }
+  FreeReducedInstance(&reduced);
+  result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!ok) FreeSolveResult(result);
+  return ok;
+}
+
+void FreeSolveResult(TSolveResult* result) {
+  std::free(result->Cols);
+  result->Cols = nullptr;
+  result->NumCols = 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+
+// Lagrangian lower bounds in double precision, for the solver mode. The
+// covering rows of a subproblem are relaxed with multipliers u >= 0:
+//
+//   L(u) = FixedCost + sum of u over the rows + sum over the columns of
+//          min(0, rc(j)),   rc(j) = cost(j) - sum of u over j's rows,
+//
+// a lower bound on every cover of the subproblem. Subgradient steps move u
+// toward a target (the best cover known) to raise L.
+//
+// Rounding. L is a sum of doubles and each rc(j) a difference of them, so
+// the value computed may lie above the true L(u). Summing n terms in
+// double precision errs by at most n * eps times the sum of the terms'
+// magnitudes (eps = 2^-53, the unit roundoff, to first order). The terms
+// here are the multipliers, the fixed cost and the reduced costs of the
+// columns of the Lagrangian solution; each rc(j) adds at most (rows of j) *
+// eps times (cost(j) + the multipliers subtracted). Every evaluation
+// therefore computes `margin` = (rows + columns + longest column + 2) *
+// 2 * eps * (sum of those magnitudes), twice the first-order bound, and
+// every decision that relies on the bound (pruning, fixing, optimality)
+// uses value - margin: the true L(u) is at least that. On the OR-Library
+// instances the margin is about 1e-10. With whole-number costs a subproblem whose bound
+// exceeds the incumbent's cost minus 1 by more than the margin holds no
+// cheaper cover.
+
+// A subproblem in compact form: rows 0 .. NumRow - 1, columns 0 .. NumCol - 1,
+// each column's rows and each row's columns ascending.
+struct TDualProblem {
+  int NumRow;
+  int NumCol;
+  const double* Cost;
+  const std::size_t* ColStart;  // rows of column j: ColRow[ColStart[j] .. ColStart[j + 1])
+  const int* ColRow;
+  const std::size_t* RowStart;  // columns of row i: RowCol[RowStart[i] .. RowStart[i + 1])
+  const int* RowCol;
+  double FixedCost;  // cost of the columns outside, decided to 1
+  int LongestColumn;  // most rows in one column
+};
+
+struct TDualSettings {
+  int max_iterations;
+  double step_factor;      // f of the step f * (target - L) / |g|^2, at the start
+  double min_step_factor;  // the run ends once f falls below this
+  int stall_limit;         // iterations without a better bound before f is halved
+  double cutoff;           // a bound above this (by more than the margin) ends the run
+  double target;           // the value the steps aim at: the best cover known
+};
+
+struct TDualOutcome {
+  double bound;     // the best L(u) of the run
+  double margin;    // its rounding margin: the true L(u) >= bound - margin
+  int iterations;
+  bool cut_off;     // bound - margin > cutoff
+  bool exact;       // the Lagrangian solution at the best u is a cover of cost `bound`
+  bool stopped;     // the listener asked to stop
+};
+
+// Scratch sized for the largest subproblem a search will bound.
+struct TDualWorkspace {
+  double* ReducedCost;  // per column, at the current u
+  double* Subgradient;  // per row
+  double* Best;         // per row: the multipliers of the best bound so far
+  int* Cover;           // per row: how many Lagrangian columns cover it
+  int RowRoom;
+  int ColRoom;
+};
+
+bool InitDualWorkspace(TDualWorkspace* workspace, int rows, int cols);
+void FreeDualWorkspace(TDualWorkspace* workspace);
+
+// Called with the multipliers and the reduced costs of each evaluation that
+// improves the bound (the solver mode builds covers from them); asked
+// before each iteration whether to stop (a limit or an interrupt). Either
+// may be null.
+struct TDualListener {
+  void (*on_better)(void* context, const double* u, const double* reduced_cost, double bound);
+  bool (*should_stop)(void* context);
+  void* context;
+};
+
+// Runs the subgradient steps from the multipliers `u` (NumRow of them, all
+// >= 0). On return `u` holds the multipliers of the best bound and
+// `reduced_cost` (NumCol entries) the reduced costs at them.
+void RunDual(const TDualProblem& problem, const TDualSettings& settings, double* u,
+             double* reduced_cost, TDualWorkspace* workspace, const TDualListener* listener,
+             TDualOutcome* outcome);
+
+// L(u) and its margin for the given multipliers, with the reduced costs.
+double EvaluateDual(const TDualProblem& problem, const double* u, double* reduced_cost,
+                    double* margin);
+
+// True when a bound of `bound` (true value at least bound - margin) proves
+// that no cover under it costs less than `incumbent`, every cost being a
+// whole number: a cheaper cover would cost at most incumbent - 1.
+inline bool CannotImprove(double bound, double margin, double incumbent) {
+  return bound - margin > incumbent - 1.0;
+}
