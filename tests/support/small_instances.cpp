@@ -1,0 +1,113 @@
+#include "support/small_instances.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+int Uniform(std::mt19937* random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(*random);
+}
+
+}  // namespace
+
+SmallInstance DrawSmallInstance(const SmallGenerator& generator, std::mt19937* random) {
+  const int num_rows = Uniform(random, 1, generator.max_rows);
+  const int num_cols = Uniform(random, 1, generator.max_cols);
+  SmallInstance instance;
+  for (int c = 0; c < num_cols; c++) {
+    instance.costs.push_back(std::uniform_int_distribution<long long>(
+        generator.min_cost, generator.max_cost)(*random));
+  }
+  const auto width = [num_cols](double share) {
+    return std::clamp(static_cast<int>(share * num_cols + 0.5), 1, num_cols);
+  };
+  std::vector<int> columns(num_cols);
+  for (int r = 0; r < num_rows; r++) {
+    for (int c = 0; c < num_cols; c++) columns[c] = c;
+    std::shuffle(columns.begin(), columns.end(), *random);
+    const int k = Uniform(random, width(generator.min_width), width(generator.max_width));
+    std::vector<int> row(columns.begin(), columns.begin() + k);
+    if (!generator.shuffled) std::sort(row.begin(), row.end());
+    instance.rows.push_back(row);
+  }
+  if (generator.copies && num_cols >= 2) {
+    // Column `to` becomes a copy of column `from`: same cost, same rows.
+    const int from = Uniform(random, 0, num_cols - 1);
+    const int to = (from + Uniform(random, 1, num_cols - 1)) % num_cols;
+    instance.costs[to] = instance.costs[from];
+    for (auto& row : instance.rows) {
+      const bool has_from = std::find(row.begin(), row.end(), from) != row.end();
+      const bool has_to = std::find(row.begin(), row.end(), to) != row.end();
+      if (has_from == has_to) continue;
+      row.push_back(has_from ? to : from);
+      if (!generator.shuffled) std::sort(row.begin(), row.end());
+    }
+  }
+  if (generator.empty_row) instance.rows[Uniform(random, 0, num_rows - 1)].clear();
+  return instance;
+}
+
+std::string SmallInstanceText(const SmallInstance& instance) {
+  std::string text = std::to_string(instance.rows.size()) + " " +
+                     std::to_string(instance.costs.size()) + "\n";
+  for (long long cost : instance.costs) text += std::to_string(cost) + " ";
+  text += "\n";
+  for (const auto& row : instance.rows) {
+    text += std::to_string(row.size());
+    for (int col : row) text += " " + std::to_string(col + 1);
+    text += "\n";
+  }
+  return text;
+}
+
+std::optional<long long> BruteForceOptimum(const SmallInstance& instance) {
+  const int n = static_cast<int>(instance.costs.size());
+  std::vector<uint32_t> rows_of(n, 0);
+  for (size_t r = 0; r < instance.rows.size(); r++) {
+    for (int col : instance.rows[r]) rows_of[col] |= 1u << r;
+  }
+  const uint32_t all = (1u << instance.rows.size()) - 1u;
+  long long best = -1;
+  bool found = false;
+  for (uint32_t set = 0; set < (1u << n); set++) {
+    uint32_t covered = 0;
+    long long cost = 0;
+    for (int col = 0; col < n; col++) {
+      if ((set >> col) & 1u) {
+        covered |= rows_of[col];
+        cost += instance.costs[col];
+      }
+    }
+    if (covered == all && (!found || cost < best)) {
+      best = cost;
+      found = true;
+    }
+  }
+  if (!found) return std::nullopt;
+  return best;
+}
+
+bool SmallSparseInstance(const SmallInstance& instance, TSparseInstance* sparse) {
+  std::vector<std::size_t> row_start{0};
+  std::vector<int> row_cols;
+  for (const auto& row : instance.rows) {
+    row_cols.insert(row_cols.end(), row.begin(), row.end());
+    row_start.push_back(row_cols.size());
+  }
+  return BuildSparseInstance(static_cast<int>(instance.rows.size()),
+                             static_cast<int>(instance.costs.size()), instance.costs.data(),
+                             row_start.data(), row_cols.data(), sparse);
+}
+
+std::optional<long long> CoverCostOf(const SmallInstance& instance,
+                                     const std::vector<int>& cols) {
+  long long cost = 0;
+  for (int col : cols) cost += instance.costs[col];
+  for (const auto& row : instance.rows) {
+    bool covered = false;
+    for (int col : row) covered = covered || std::find(cols.begin(), cols.end(), col) != cols.end();
+    if (!covered) return std::nullopt;
+  }
+  return cost;
+}
