@@ -16,15 +16,6 @@ constexpr int kSonIterations = 48;    // subgradient iterations per son
 constexpr float kSonAlpha = 2.0f;     // step parameter of a son's run
 constexpr float kNoBranchCost = 100000000.0f;  // reduced costs from here up never branch
 
-// The son's rows when its branching column is fixed to 0: the father's,
-// loaded into GS for the bounding as well.
-void CopyFatherRows(TBrenchStruct* son, const TBrenchStruct* padre) {
-  std::memcpy(GS.ActiveRows, padre->Rows, sizeof(int) * padre->NumRows);
-  GS.NumActiveRows = padre->NumRows;
-  std::memcpy(son->Rows, padre->Rows, sizeof(int) * padre->NumRows);
-  son->NumRows = padre->NumRows;
-}
-
 // Keeps the son's bounding results, which the next son's run overwrites in GS.
 void KeepBoundingResults(TBrenchStruct* son) {
   std::memcpy(son->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
@@ -80,14 +71,12 @@ void OfferRunCover(const TBrenchStruct* son, TIncumbent* best) {
 // Builds, bounds and files the son of `padre` with branch value `value`.
 void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int* MaxLung,
                int DelCol, int value, unsigned int* length) {
-  Allowable = 0;
-  TBrenchStruct* son = AllocSon(padre, value, DelCol);
-  if (value == 1) {
-    generateRows(DelCol, son, padre);
-  } else {
-    CopyFatherRows(son, padre);
+  TSonStatus status = TSonStatus::kOpen;
+  TBrenchStruct* son = DeriveSon(padre, DelCol, value, &status);
+  if (status == TSonStatus::kRejected) {
+    DeleteNode(&son);
+    return;
   }
-  if (generateCols(son, padre, DelCol, value) == 0) return;  // already freed
 
   int reached = 0;  // not used: a son's run proving its bound changes nothing here
   son->LowerBound =
@@ -104,7 +93,7 @@ void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int
 
   if (IsPruned(son)) {
     DeleteNode(&son);
-  } else if (Allowable == 1) {
+  } else if (status == TSonStatus::kLeaf) {
     Elabora_foglia(*tree, &son, best, &ub);
   } else {
     FileOpenSon(&son, tree, MaxLung, length);

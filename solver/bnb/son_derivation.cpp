@@ -137,9 +137,8 @@ bool SonRowCovers(const SonRowCover& cover, int col) {
 // Puts the marks back to rest; to be called while the son's rows exist.
 void ClearSonRowCover(const SonRowCover& cover) { MarkSonRowCover(cover, 0); }
 
-// Frees a son that can no longer be completed into a cover and says so.
-int RejectSon(TBrenchStruct* p, const char* message) {
-  DeleteNode(&p);
+// Says why a son can no longer be completed into a cover.
+int RejectSon(const char* message) {
   std::printf("%s", message);
   return 0;
 }
@@ -185,14 +184,14 @@ int DeriveColumns(TBrenchStruct* p, const TBrenchStruct* padre, int coldel, int 
         p->PartialValue = p->PartialValue + GS.Cost[col];
       } else if (CanBeSolution(p, coldel) == 0) {
         ClearSonRowCover(cover);
-        return RejectSon(p, "elimino nodo non ammmissibile sono in gnerate cols");
+        return RejectSon("elimino nodo non ammmissibile sono in gnerate cols");
       }
     } else if (!SonRowCovers<kTest>(cover, col)) {
       // Nothing left for this column to cover: it can only be 0 below here.
       Decide(p, col, 0);
       if (CanBeSolution(p, col) == 0) {
         ClearSonRowCover(cover);
-        return RejectSon(p, "elimino nodo non ammmissibile sono in generatecols");
+        return RejectSon("elimino nodo non ammmissibile sono in generatecols");
       }
     } else {
       AddElement(free_cols, &num_free, col, GS.NumCol);
@@ -218,7 +217,7 @@ int KeepEveryColumnBut(TBrenchStruct* p, const TBrenchStruct* padre, int coldel,
   if (fixedvalue != 0) {
     p->PartialValue = p->PartialValue + GS.Cost[coldel];
   } else if (CanBeSolution(p, coldel) == 0) {
-    return RejectSon(p, "elimino nodo non ammmissibile sono in gnerate cols");
+    return RejectSon("elimino nodo non ammmissibile sono in gnerate cols");
   }
   return 1;
 }
@@ -249,6 +248,35 @@ int generateCols(TBrenchStruct* p, TBrenchStruct* padre, int coldel, int fixedva
   std::memcpy(GS.ActiveCols, p->FreeCols, sizeof(int) * p->NumFreeCols);
   GS.NumActiveCols = p->NumFreeCols;
   return 1;
+}
+
+namespace {
+
+// The son with value 0 keeps its father's rows: they are copied into the
+// son and loaded into GS for its bounding.
+void CopyFatherRows(TBrenchStruct* son, const TBrenchStruct* padre) {
+  std::memcpy(GS.ActiveRows, padre->Rows, sizeof(int) * padre->NumRows);
+  GS.NumActiveRows = padre->NumRows;
+  std::memcpy(son->Rows, padre->Rows, sizeof(int) * padre->NumRows);
+  son->NumRows = padre->NumRows;
+}
+
+}  // namespace
+
+TBrenchStruct* DeriveSon(TBrenchStruct* padre, int coldel, int value, TSonStatus* status) {
+  Allowable = 0;
+  TBrenchStruct* son = AllocSon(padre, value, coldel);
+  if (value == 1) {
+    generateRows(coldel, son, padre);
+  } else {
+    CopyFatherRows(son, padre);
+  }
+  if (generateCols(son, padre, coldel, value) == 0) {
+    *status = TSonStatus::kRejected;
+  } else {
+    *status = Allowable == 1 ? TSonStatus::kLeaf : TSonStatus::kOpen;
+  }
+  return son;
 }
 
 int CanBeSolution(TBrenchStruct* p, int coldel) {

@@ -75,28 +75,20 @@ Derived DerivedOf(const TBrenchStruct& node) {
 }
 
 struct Derivation {
-  TBrenchStruct* son;  // null when generateCols rejected and freed it
+  TBrenchStruct* son;  // null when the derivation rejected it (and the test freed it)
   std::string output;
+  TSonStatus status;
 };
 
-// Derives the son of `padre` for `column` and `value` the way the search
-// does: Allowable cleared, the son made, its rows derived (for value 0 the
-// father's rows, copied as the search copies them), then its columns.
+// Derives the son of `padre` for `column` and `value` as the search does,
+// and frees it at once when it is rejected.
 Derivation Derive(TBrenchStruct* padre, int column, int value) {
-  Allowable = 0;
-  TBrenchStruct* son = AllocSon(padre, value, column);
+  TSonStatus status = TSonStatus::kOpen;
   BeginCapture();
-  if (value == 1) {
-    generateRows(column, son, padre);
-  } else {
-    std::memcpy(GS.ActiveRows, padre->Rows, sizeof(int) * padre->NumRows);
-    GS.NumActiveRows = padre->NumRows;
-    std::memcpy(son->Rows, padre->Rows, sizeof(int) * padre->NumRows);
-    son->NumRows = padre->NumRows;
-  }
-  const int derived = generateCols(son, padre, column, value);
+  TBrenchStruct* son = DeriveSon(padre, column, value, &status);
   const std::string output = EndCapture();
-  return {derived == 1 ? son : nullptr, output};
+  if (status == TSonStatus::kRejected) DeleteNode(&son);
+  return {status == TSonStatus::kRejected ? nullptr : son, output, status};
 }
 
 TBrenchStruct* Root() {
@@ -154,9 +146,10 @@ TEST(SonDerivation, BranchingOnColumnTwoOfTheFourColumnExample) {
   DeleteNode(&root);
 }
 
-// A son that can no longer cover some row is freed (the sanitizer build
-// catches a leak or a second free), with the message of the column whose 0
-// decision emptied the row; the father is left as it was.
+// A son that can no longer cover some row is rejected, with the message of
+// the column whose 0 decision emptied the row, and left for the caller to
+// free (the sanitizer build catches a leak or a second free); the father is
+// left as it was.
 TEST(SonDerivation, RejectsASonThatLeavesARowWithoutCandidates) {
   const struct {
     const char* what;
@@ -213,6 +206,7 @@ TEST(SonDerivation, BranchingColumnCoveringEveryRowMakesALeaf) {
                                            14.0f,      // PartialValue
                                            0}));       // NumRowCovered
   EXPECT_EQ(Allowable, 1);
+  EXPECT_EQ(leaf.status, TSonStatus::kLeaf);
   EXPECT_EQ(GS.NumActiveRows, 0);
   EXPECT_EQ(GS.NumActiveCols, 0);
 
@@ -220,6 +214,7 @@ TEST(SonDerivation, BranchingColumnCoveringEveryRowMakesALeaf) {
   ASSERT_NE(zero.son, nullptr);
   EXPECT_EQ(zero.son->PartialValue, 10.0f);
   EXPECT_EQ(Allowable, 0);
+  EXPECT_EQ(zero.status, TSonStatus::kOpen);
 
   DeleteNode(&zero.son);
   DeleteNode(&leaf.son);
