@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "bnb/search_loop.h"
 #include "lagrange/cover_heuristic.h"
 #include "lagrange/dual_bound.h"
 #include "problem/reduction.h"
@@ -532,55 +533,10 @@ void OfferDecidedWhole(Search* s, std::size_t fixed_from) {
   if (uncovered == 0) OfferCover(s, cols, CostOf(*s, cols));
 }
 
-// Bounds the node whose decisions are `path` plus `own`, and files it when
-// it is open. `father_u` seeds its multipliers.
-void BoundAndFile(Search* s, Decisions* path, const std::vector<int>& own, const float* father_u,
-                  int depth) {
-  const bool feasible = ApplyDecisions(s, path, own);
-  if (!feasible) {
-    ClearNodeState(s);
-    return;
-  }
-  BuildSubproblem(s);
-  if (s->sub.row_id.empty()) {
-    // Every row is covered by the columns decided to 1: a leaf.
-    std::vector<int> cols;
-    AddDecidedToOne(*s, &cols);
-    OfferCover(s, cols, CostOf(*s, cols));
-    ClearNodeState(s);
-    return;
-  }
-  LoadMultipliers(s, father_u);
-  s->nodes++;
-  const TDualOutcome outcome = BoundSubproblem(s, false);
-  const double bound = outcome.bound - outcome.margin;
-  if (outcome.cut_off || outcome.exact || outcome.stopped || bound > s->Cutoff()) {
-    // Pruned, settled by its own cover, or stopped: nothing below it is
-    // searched. A stopped node's father bound still stands for it, so it
-    // is kept open.
-    if (outcome.stopped && !(bound > s->Cutoff())) {
-      Node* node = new Node{bound, nullptr, nullptr, -1, depth, s->next_id++};
-      node->path = NewDecisions(path, s->decided);
-      node->u = SaveMultipliers(*s);
-      s->open.Push(node);
-    }
-    ClearNodeState(s);
-    return;
-  }
-  const std::size_t fixed_from = s->decided.size();
-  FixByReducedCosts(s, bound);
-  const int branch = BranchColumn(*s, fixed_from);
-  if (branch < 0) {
-    // The fixing decided every free column: the node holds one candidate,
-    // its columns decided to 1, which is a cover or nothing.
-    OfferDecidedWhole(s, fixed_from);
-    ClearNodeState(s);
-    return;
-  }
-  Node* node = new Node{bound, nullptr, nullptr, branch, depth, s->next_id++};
-  node->path = NewDecisions(path, s->decided);
-  node->u = SaveMultipliers(*s);
-  ClearNodeState(s);
+// Files an open node: in the dive's place when that is free (the next node
+// taken is then the son just bounded, so the search goes down a path to its
+// end before it looks back), else among the open nodes by bound.
+void FileNode(Search* s, Node* node) {
   if (s->open.dive == nullptr) {
     s->open.dive = node;
   } else {
@@ -588,32 +544,116 @@ void BoundAndFile(Search* s, Decisions* path, const std::vector<int>& own, const
   }
 }
 
-// Takes the dive's node when there is one, else the open node of smallest
-// bound.
-Node* TakeNext(Search* s) {
-  if (s->open.dive != nullptr) {
-    Node* node = s->open.dive;
-    s->open.dive = nullptr;
-    return node;
+// Files the node being built, whose decisions are `path` plus those made
+// while building it, with `bound` and the multipliers `u` (per core row;
+// null: those of the node's own run) and branching column `branch`.
+void KeepOpen(Search* s, const Decisions* path, int depth, double bound, const float* u,
+              int branch) {
+  Node* node = new Node{bound, nullptr, nullptr, branch, depth, s->next_id++};
+  node->path = NewDecisions(const_cast<Decisions*>(path), s->decided);
+  if (u == nullptr) {
+    node->u = SaveMultipliers(*s);
+  } else {
+    node->u = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<std::size_t>(s->core->NumRow) + 1)));
+    if (node->u == nullptr) throw std::bad_alloc();
+    std::memcpy(node->u, u, sizeof(float) * static_cast<std::size_t>(s->core->NumRow));
   }
-  return s->open.PopBest();
+  FileNode(s, node);
 }
 
-void Expand(Search* s, Node* father) {
-  for (int value : {1, 0}) {
-    if (ShouldStop(s)) {
-      // The son not yet made stays open with its father's bound.
-      Node* node = new Node{father->bound, nullptr, nullptr, -1, father->depth + 1, s->next_id++};
-      node->path = NewDecisions(father->path, {father->branch * 2 + value});
-      node->u = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<std::size_t>(s->core->NumRow) + 1)));
-      if (node->u == nullptr) throw std::bad_alloc();
-      std::memcpy(node->u, father->u, sizeof(float) * static_cast<std::size_t>(s->core->NumRow));
-      s->open.Push(node);
-      continue;
+// The son being made: the search's workspace holds its decisions and its
+// subproblem from Derive until the son is filed or dropped.
+struct SonBeingMade {
+  const Node* father;
+  TDualOutcome outcome;
+  double bound;  // proven: outcome.bound less its margin, or a leaf's cost
+};
+
+// The solver mode's method for the search loop (bnb/search_loop.h): compact
+// nodes on the core, taken from the dive or else by smallest bound; sons
+// bounded by a subgradient run from the father's multipliers that ends as
+// soon as the bound passes the incumbent's cost minus 1; limits and the
+// interrupt flag stop it.
+struct ExactMethod {
+  using Node = ::Node;
+  using Son = SonBeingMade;
+
+  Search* s;
+  SonBeingMade son{};
+
+  bool Stop() { return ShouldStop(s); }
+  Node* TakeNext() {
+    if (s->open.dive != nullptr) {
+      Node* node = s->open.dive;
+      s->open.dive = nullptr;
+      return node;
     }
-    BoundAndFile(s, father->path, {father->branch * 2 + value}, father->u, father->depth + 1);
+    return s->open.heap.empty() ? nullptr : s->open.PopBest();
   }
-}
+  // The incumbent may have improved since the node was filed.
+  bool Outdated(const Node* node) const { return node->bound > s->Cutoff(); }
+  int BranchColumn(const Node* node) const { return node->branch; }
+  Son* Derive(Node* father, int column, int value, TSonStatus* status) {
+    son = SonBeingMade{father, TDualOutcome{}, 0.0};
+    if (!ApplyDecisions(s, father->path, {column * 2 + value})) {
+      *status = TSonStatus::kRejected;
+    } else {
+      BuildSubproblem(s);
+      *status = s->sub.row_id.empty() ? TSonStatus::kLeaf : TSonStatus::kOpen;
+    }
+    return &son;
+  }
+  // A leaf's bound is its cost. An open son is bounded, unless a limit
+  // holds already: it then stays open with its father's bound, as it does
+  // when a limit stops its run. False when the run settled the son: it met
+  // the son's cheapest cover, or it stopped.
+  bool Bound(Node* father, Son* made, TSonStatus status) {
+    if (status == TSonStatus::kLeaf) {
+      made->bound = s->sub.fixed_cost;
+      return true;
+    }
+    if (ShouldStop(s)) {
+      KeepOpen(s, father->path, father->depth + 1, father->bound, father->u, -1);
+      return false;
+    }
+    LoadMultipliers(s, father->u);
+    s->nodes++;
+    made->outcome = BoundSubproblem(s, false);
+    made->bound = made->outcome.bound - made->outcome.margin;
+    if (made->outcome.stopped) {
+      if (!(made->bound > s->Cutoff())) {
+        KeepOpen(s, father->path, father->depth + 1, made->bound, nullptr, -1);
+      }
+      return false;
+    }
+    return !made->outcome.exact;
+  }
+  bool Pruned(const Son* made) const {
+    return made->outcome.cut_off || made->bound > s->Cutoff();
+  }
+  // Every row is covered by the columns decided to 1.
+  void Leaf(Son*) {
+    std::vector<int> cols;
+    AddDecidedToOne(*s, &cols);
+    OfferCover(s, cols, CostOf(*s, cols));
+    ClearNodeState(s);
+  }
+  // Fixes what the son's bound allows, picks its branching column and files
+  // it; when the fixing leaves no free column, the son holds one candidate.
+  void File(Son* made) {
+    const std::size_t fixed_from = s->decided.size();
+    FixByReducedCosts(s, made->bound);
+    const int branch = ::BranchColumn(*s, fixed_from);
+    if (branch < 0) {
+      OfferDecidedWhole(s, fixed_from);
+    } else {
+      KeepOpen(s, made->father->path, made->father->depth + 1, made->bound, nullptr, branch);
+    }
+    ClearNodeState(s);
+  }
+  void Drop(Son*) { ClearNodeState(s); }
+  void Free(Node* node) { FreeNode(node); }
+};
 
 // Bounds the whole core at the root, from multipliers that spread each
 // row's cheapest column over its rows. Returns false when the root settles
@@ -664,23 +704,9 @@ bool BoundRoot(Search* s) {
 }
 
 void RunSearch(Search* s) {
-  const bool go_on = BoundRoot(s);
-  if (std::getenv("COVSOLVE_DEBUG")) {
-    int dropped = 0;
-    for (int c = 0; c < s->core->NumCol; c++) dropped += s->dropped[c];
-    std::fprintf(stderr, "core %d x %d, root bound %.4f, cover %lld, dropped %d, %.3f s\n", s->core->NumRow, s->core->NumCol, s->root_bound, s->cover_cost, dropped, s->Seconds());
-  }
-  if (!go_on) return;
-  while (!s->open.Empty()) {
-    if (ShouldStop(s)) return;
-    Node* father = TakeNext(s);
-    if (father->bound > s->Cutoff()) {  // the incumbent has improved since it was filed
-      FreeNode(father);
-      continue;
-    }
-    Expand(s, father);
-    FreeNode(father);
-  }
+  if (!BoundRoot(s)) return;
+  ExactMethod method{s};
+  RunSearchLoop(&method);
 }
 
 void FreeOpen(Search* s) {

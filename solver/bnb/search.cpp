@@ -5,6 +5,7 @@
 
 #include "bnb/float_text.h"
 #include "bnb/open_list.h"
+#include "bnb/search_loop.h"
 #include "bnb/son_derivation.h"
 #include "lagrange/run_cover.h"
 #include "lagrange/subgradient.h"
@@ -68,38 +69,6 @@ void OfferRunCover(const TBrenchStruct* son, TIncumbent* best) {
   ub = cost;
 }
 
-// Builds, bounds and files the son of `padre` with branch value `value`.
-void HandleSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int* MaxLung,
-               int DelCol, int value, unsigned int* length) {
-  TSonStatus status = TSonStatus::kOpen;
-  TBrenchStruct* son = DeriveSon(padre, DelCol, value, &status);
-  if (status == TSonStatus::kRejected) {
-    DeleteNode(&son);
-    return;
-  }
-
-  int reached = 0;  // not used: a son's run proving its bound changes nothing here
-  son->LowerBound =
-      NodeSubGradientLoop(value, son, padre, kSonIterations, kSonAlpha, &reached) +
-      son->PartialValue;
-  OfferRunCover(son, best);
-  if (Delete) {  // the son's subproblem has no cover
-    DeleteNode(&son);
-    return;
-  }
-  KeepBoundingResults(son);
-  PrintProgress(son);
-  nodicreati = nodicreati + 1;
-
-  if (IsPruned(son)) {
-    DeleteNode(&son);
-  } else if (status == TSonStatus::kLeaf) {
-    Elabora_foglia(*tree, &son, best, &ub);
-  } else {
-    FileOpenSon(&son, tree, MaxLung, length);
-  }
-}
-
 // getCol's rule over the father's free columns only. They are exactly its
 // undecided columns (ColFixed 0), in any order: the smallest reduced cost
 // below the ceiling wins, the lowest column among equals, 0 when none.
@@ -117,30 +86,69 @@ int BranchingColumn(const TBrenchStruct* padre) {
   return column;
 }
 
-// MakeSon for a list whose length is known.
-void ExpandNode(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best, int* MaxLung,
-                int DelCol, unsigned int* length) {
-  HandleSon(tree, padre, best, MaxLung, DelCol, 1, length);
-  HandleSon(tree, padre, best, MaxLung, DelCol, 0, length);
-}
+// The batch's method for the search loop: its nodes are TBrenchStruct, its
+// open list the best-first list, its sons bounded by a short subgradient
+// run from the father's multipliers and pruned against ub. It never stops
+// early and never finds a filed node outdated. The list's length is kept as
+// it goes rather than counted after each insertion.
+struct ClassicMethod {
+  using Node = TBrenchStruct;
+  using Son = TBrenchStruct;
+
+  TBrenchStruct** tree;
+  TIncumbent* best;
+  int* MaxLung;
+  unsigned int length;
+  int value = 0;  // the branch value of the son being made
+
+  bool Stop() const { return false; }
+  Node* TakeNext() {
+    if (*tree == nullptr) return nullptr;
+    TBrenchStruct* padre = nullptr;
+    RootExtract(tree, &padre);
+    length = length - 1;
+    return padre;
+  }
+  bool Outdated(const Node*) const { return false; }
+  int BranchColumn(const Node* padre) const { return BranchingColumn(padre); }
+  Son* Derive(Node* padre, int column, int branch_value, TSonStatus* status) {
+    value = branch_value;
+    return DeriveSon(padre, column, branch_value, status);
+  }
+  // The son's run, from its father's multipliers; the cover it kept is
+  // offered first. False when the run found the son's subproblem without a
+  // cover: nothing is printed or counted for it.
+  bool Bound(Node* padre, Son* son, TSonStatus) {
+    int reached = 0;  // not used: a son's run proving its bound changes nothing here
+    son->LowerBound =
+        NodeSubGradientLoop(value, son, padre, kSonIterations, kSonAlpha, &reached) +
+        son->PartialValue;
+    OfferRunCover(son, best);
+    if (Delete) return false;
+    KeepBoundingResults(son);
+    PrintProgress(son);
+    nodicreati = nodicreati + 1;
+    return true;
+  }
+  bool Pruned(const Son* son) const { return IsPruned(son); }
+  void Leaf(Son* son) { Elabora_foglia(*tree, &son, best, &ub); }
+  void File(Son* son) { FileOpenSon(&son, tree, MaxLung, &length); }
+  void Drop(Son* son) { DeleteNode(&son); }
+  void Free(Node* padre) { DeleteNode(&padre); }
+};
 
 }  // namespace
 
 void Search(TBrenchStruct** tree, TIncumbent* best, TBrenchStruct** /*last*/, int* MaxLung) {
-  unsigned int length = Lunghezza_lista(*tree);
-  while (*tree != nullptr) {
-    TBrenchStruct* padre = nullptr;
-    RootExtract(tree, &padre);
-    length = length - 1;
-    ExpandNode(tree, padre, best, MaxLung, BranchingColumn(padre), &length);
-    DeleteNode(&padre);
-  }
+  ClassicMethod method{tree, best, MaxLung, Lunghezza_lista(*tree)};
+  RunSearchLoop(&method);
 }
 
 int MakeSon(TBrenchStruct** tree, TBrenchStruct* padre, TIncumbent* best,
             TBrenchStruct** /*last*/, int* MaxLung, int DelCol) {
-  unsigned int length = Lunghezza_lista(*tree);
-  ExpandNode(tree, padre, best, MaxLung, DelCol, &length);
+  ClassicMethod method{tree, best, MaxLung, Lunghezza_lista(*tree)};
+  HandleSon(&method, padre, DelCol, 1);
+  HandleSon(&method, padre, DelCol, 0);
   return 1;
 }
 
