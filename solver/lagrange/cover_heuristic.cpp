@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "problem/memory.h"
 
-template <typename T>
-T* Allocate(int count) {
-  return static_cast<T*>(std::malloc(sizeof(T) * static_cast<std::size_t>(count > 0 ? count : 1)));
-}
+namespace {
 
 // A column's score: its cost less the multipliers of the rows it would
 // newly cover (`gain`), per such row when that is positive, times their
@@ -61,13 +58,13 @@ struct Heap {
 
 bool InitCoverWorkspace(TCoverWorkspace* workspace, int rows, int cols) {
   *workspace = TCoverWorkspace{};
-  workspace->Cover = Allocate<int>(rows);
-  workspace->Score = Allocate<double>(cols);
-  workspace->Uncovered = Allocate<int>(cols);
-  workspace->Heap = Allocate<int>(cols);
-  workspace->HeapKey = Allocate<double>(cols);
-  workspace->Chosen = Allocate<int>(cols);
-  workspace->Taken = Allocate<unsigned char>(cols);
+  workspace->Cover = TryNewArray<int>(rows);
+  workspace->Score = TryNewArray<double>(cols);
+  workspace->Uncovered = TryNewArray<int>(cols);
+  workspace->Heap = TryNewArray<int>(cols);
+  workspace->HeapKey = TryNewArray<double>(cols);
+  workspace->Chosen = TryNewArray<int>(cols);
+  workspace->Taken = TryNewArray<unsigned char>(cols);
   workspace->RowRoom = rows;
   workspace->ColRoom = cols;
   const bool ok = workspace->Cover && workspace->Score && workspace->Uncovered && workspace->Heap &&

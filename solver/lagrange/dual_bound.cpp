@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "problem/memory.h"
+
 namespace {
 
 // Per term and unit of magnitude: twice the unit roundoff 2^-53, that is
 // twice the first-order error bound of a double sum (see the header).
 constexpr double kMarginFactor = DBL_EPSILON;
-
-template <typename T>
-T* Allocate(int count) {
-  return static_cast<T*>(std::malloc(sizeof(T) * static_cast<std::size_t>(count > 0 ? count : 1)));
-}
 
 // One evaluation: reduced costs, L(u), the rounding margin, and the count
 // of Lagrangian columns (rc < 0) over each row.
@@ -50,10 +47,10 @@ Evaluation Evaluate(const TDualProblem& problem, const double* u, double* reduce
 
 bool InitDualWorkspace(TDualWorkspace* workspace, int rows, int cols) {
   *workspace = TDualWorkspace{};
-  workspace->ReducedCost = Allocate<double>(cols);
-  workspace->Subgradient = Allocate<double>(rows);
-  workspace->Best = Allocate<double>(rows);
-  workspace->Cover = Allocate<int>(rows);
+  workspace->ReducedCost = TryNewArray<double>(cols);
+  workspace->Subgradient = TryNewArray<double>(rows);
+  workspace->Best = TryNewArray<double>(rows);
+  workspace->Cover = TryNewArray<int>(rows);
   workspace->RowRoom = rows;
   workspace->ColRoom = cols;
   const bool ok = workspace->ReducedCost && workspace->Subgradient && workspace->Best &&

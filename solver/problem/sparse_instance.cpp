@@ -3,14 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-template <typename T>
-T* Allocate(std::size_t count) {
-  return static_cast<T*>(std::malloc(count == 0 ? 1 : count * sizeof(T)));
-}
-
-}  // namespace
+#include "problem/memory.h"
 
 bool BuildSparseInstance(int num_rows, int num_cols, const long long* costs,
                          const std::size_t* row_start, const int* row_cols,
@@ -21,13 +14,13 @@ bool BuildSparseInstance(int num_rows, int num_cols, const long long* costs,
   TSparseInstance built{};
   built.NumRow = num_rows;
   built.NumCol = num_cols;
-  built.Cost = Allocate<long long>(cols);
-  built.RowStart = Allocate<std::size_t>(rows + 1);
-  built.ColStart = Allocate<std::size_t>(cols + 1);
+  built.Cost = TryNewArray<long long>(cols);
+  built.RowStart = TryNewArray<std::size_t>(rows + 1);
+  built.ColStart = TryNewArray<std::size_t>(cols + 1);
   // A column's mark holds the last row that listed it, plus one: a repeat
   // within a row is dropped on sight.
-  int* last_row = Allocate<int>(cols);
-  std::size_t* fill = Allocate<std::size_t>(rows > cols ? rows : cols);
+  int* last_row = TryNewArray<int>(cols);
+  std::size_t* fill = TryNewArray<std::size_t>(rows > cols ? rows : cols);
   bool ok = built.Cost && built.RowStart && built.ColStart && last_row && fill;
   std::size_t nonzeros = 0;
   if (ok) {
@@ -43,8 +36,8 @@ bool BuildSparseInstance(int num_rows, int num_cols, const long long* costs,
         nonzeros++;
       }
     }
-    built.RowCol = Allocate<int>(nonzeros);
-    built.ColRow = Allocate<int>(nonzeros);
+    built.RowCol = TryNewArray<int>(nonzeros);
+    built.ColRow = TryNewArray<int>(nonzeros);
     ok = built.RowCol && built.ColRow;
   }
   if (ok) {
@@ -83,7 +76,7 @@ bool BuildSparseInstance(int num_rows, int num_cols, const long long* costs,
 }
 
 bool BuildSparseInstance(const TInstanceLists& lists, TSparseInstance* instance) {
-  long long* costs = Allocate<long long>(static_cast<std::size_t>(lists.NumCol));
+  long long* costs = TryNewArray<long long>(static_cast<std::size_t>(lists.NumCol));
   if (costs == nullptr) return false;
   for (int c = 0; c < lists.NumCol; c++) costs[c] = lists.Cost[c];
   const bool built = BuildSparseInstance(lists.NumRow, lists.NumCol, costs, lists.RowStart,

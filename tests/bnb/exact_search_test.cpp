@@ -13,9 +13,6 @@
 #include <vector>
 
 #include "bnb/exact_search.h"
-#include "bnb/incumbent.h"
-#include "bnb/search_node.h"
-#include "driver/batch.h"
 #include "lagrange/dual_bound.h"
 #include "problem/problem_record.h"
 #include "problem/reduction.h"
@@ -316,17 +313,8 @@ namespace {
 float BatchOptimum(const SmallInstance& instance) {
   ReleaseGSAtExit release;
   EXPECT_TRUE(LoadInstanceText(SmallInstanceText(instance)));
-  TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
-  TIncumbent best;
-  InitIncumbent(&best);
-  int max_length = 0;
-  BeginCapture();
-  SolveLoadedInstance(root, &best, &max_length);
-  EndCapture();
-  const float cost = best.Found == 1 ? best.Cost : -1.0f;
-  FreeIncumbent(&best);
-  return cost;
+  const BatchSolution solution = SolveAsTheBatch();
+  return solution.found ? solution.cost : -1.0f;
 }
 
 }  // namespace

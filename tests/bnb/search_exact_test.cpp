@@ -16,31 +16,6 @@
 #include "support/small_instances.h"
 #include "support/test_support.h"
 
-namespace {
-
-struct Solution {
-  bool found = false;
-  float cost = 0.0f;
-  std::vector<int> cols;
-};
-
-// Solves the instance loaded in GS as the batch does.
-Solution SolveLoaded() {
-  TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
-  TIncumbent best;
-  InitIncumbent(&best);
-  int max_length = 0;
-  BeginCapture();
-  SolveLoadedInstance(root, &best, &max_length);
-  EndCapture();
-  Solution solution{best.Found == 1, best.Cost, {best.Cols, best.Cols + best.NumCols}};
-  FreeIncumbent(&best);
-  return solution;
-}
-
-}  // namespace
-
 TEST(SearchAgainstBruteForce, ReportsAnOptimalCoverOfSmallRandomInstances) {
   constexpr int kInstancesPerGenerator = 1000;
   // Costs 0-5, 1-30 and 1-100, in turn.
@@ -67,7 +42,7 @@ TEST(SearchAgainstBruteForce, ReportsAnOptimalCoverOfSmallRandomInstances) {
       ReleaseGSAtExit release;
       ASSERT_TRUE(LoadInstanceText(text));
 
-      const Solution solution = SolveLoaded();
+      const BatchSolution solution = SolveAsTheBatch();
 
       ASSERT_TRUE(solution.found);
       EXPECT_EQ(solution.cost, static_cast<float>(*optimum));

@@ -40,28 +40,20 @@ TEST_P(SearchOrlib, SolvesToTheProvenOptimum) {
   EndCapture();
   ASSERT_EQ(read, 1);
   ReleaseGSAtExit release;
-  TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
-  TIncumbent best;
-  InitIncumbent(&best);
-  int max_length = 0;
 
-  BeginCapture();
-  SolveLoadedInstance(root, &best, &max_length);
-  EndCapture();
+  const BatchSolution solution = SolveAsTheBatch();
 
-  EXPECT_EQ(best.Found, 1);
-  EXPECT_EQ(best.Cost, instance.optimum);
+  ASSERT_TRUE(solution.found);
+  EXPECT_EQ(solution.cost, instance.optimum);
   EXPECT_EQ(ub, instance.optimum);
   std::vector<bool> covered(GS.NumRow, false);
   float cost = 0.0f;
-  for (int i = 0; i < best.NumCols; i++) {
-    cost += GS.Cost[best.Cols[i]];
-    for (int j = 0; j < GS.ColNumOnes[best.Cols[i]]; j++) covered[GS.ColRows[best.Cols[i]][j]] = true;
+  for (int col : solution.cols) {
+    cost += GS.Cost[col];
+    for (int j = 0; j < GS.ColNumOnes[col]; j++) covered[GS.ColRows[col][j]] = true;
   }
   EXPECT_EQ(cost, instance.optimum);
   EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 0) << "a row is left uncovered";
-  FreeIncumbent(&best);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetFour, SearchOrlib,

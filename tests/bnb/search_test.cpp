@@ -106,13 +106,12 @@ float CheapestCover() {
   return cheapest[all];
 }
 
-// The incumbent's columns when they cover every row of GS: their cost,
-// summed in integers; -1 when they leave a row uncovered.
-long long IncumbentCoverCost(const TIncumbent& best) {
+// The columns' cost when they cover every row of GS, summed in integers;
+// -1 when they leave a row uncovered.
+long long IncumbentCoverCost(const std::vector<int>& cols) {
   std::vector<bool> covered(GS.NumRow, false);
   long long cost = 0;
-  for (int i = 0; i < best.NumCols; i++) {
-    const int col = best.Cols[i];
+  for (int col : cols) {
     cost += static_cast<long long>(GS.Cost[col]);
     for (int j = 0; j < GS.ColNumOnes[col]; j++) covered[GS.ColRows[col][j]] = true;
   }
@@ -130,23 +129,6 @@ struct Incumbent {
   Incumbent& operator=(const Incumbent&) = delete;
   ~Incumbent() { FreeIncumbent(&best); }
 };
-
-struct Solved {
-  Incumbent incumbent;
-  bool root_optimal = false;
-  std::string output;
-};
-
-// Solves the instance in GS as the batch does, its output captured.
-void Solve(Solved* solved) {
-  TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
-  int max_length = 0;
-  BeginCapture();
-  SolveLoadedInstance(root, &solved->incumbent.best, &max_length);
-  solved->output = EndCapture();
-  solved->root_optimal = solved->output.find("ho raggiunto l'ottimo") != std::string::npos;
-}
 
 }  // namespace
 
@@ -477,20 +459,19 @@ TEST(Search, ReportsTheCheapestCoverOfSmallInstances) {
     ASSERT_TRUE(LoadInstanceText(c.instance));
     ASSERT_EQ(CheapestCover(), static_cast<float>(c.optimum));
 
-    Solved solved;
-    Solve(&solved);
+    const BatchSolution solution = SolveAsTheBatch();
 
-    EXPECT_EQ(solved.root_optimal, c.proved_at_root);
-    const TIncumbent& best = solved.incumbent.best;
-    ASSERT_EQ(best.Found, 1);
-    EXPECT_EQ(best.Cost, static_cast<float>(c.optimum));
-    EXPECT_EQ(IncumbentCoverCost(best), c.optimum);
+    const bool proved_at_root = solution.output.find("ho raggiunto l'ottimo") != std::string::npos;
+    EXPECT_EQ(proved_at_root, c.proved_at_root);
+    ASSERT_TRUE(solution.found);
+    EXPECT_EQ(solution.cost, static_cast<float>(c.optimum));
+    EXPECT_EQ(IncumbentCoverCost(solution.cols), c.optimum);
     EXPECT_EQ(ub, static_cast<float>(c.optimum));
     if (!c.cover.empty()) {
-      EXPECT_EQ(std::vector<int>(best.Cols, best.Cols + best.NumCols), c.cover);
+      EXPECT_EQ(solution.cols, c.cover);
     }
     if (c.proved_at_root) {
-      EXPECT_EQ(best.Level, 1);
+      EXPECT_EQ(solution.level, 1);
     }
   }
 }

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <vector>
 
+#include "bnb/incumbent.h"
 #include "bnb/search_node.h"
+#include "driver/batch.h"
 #include "problem/instance_reader.h"
 #include "problem/problem_record.h"
 
@@ -93,6 +95,24 @@ std::string EndCapture() {
 ReleaseGSAtExit::~ReleaseGSAtExit() {
   DeleteGS();
   GS = TGlobalS{};
+}
+
+BatchSolution SolveAsTheBatch() {
+  TBrenchStruct* root = nullptr;
+  Init_BrenchStruct(GS.NumCol, &root);
+  TIncumbent best;
+  InitIncumbent(&best);
+  int max_length = 0;
+  BatchSolution solution;
+  BeginCapture();
+  SolveLoadedInstance(root, &best, &max_length);
+  solution.output = EndCapture();
+  solution.found = best.Found == 1;
+  solution.cost = best.Cost;
+  solution.level = best.Level;
+  solution.cols.assign(best.Cols, best.Cols + best.NumCols);
+  FreeIncumbent(&best);
+  return solution;
 }
 
 float CoverCost(const TBrenchStruct* node) {

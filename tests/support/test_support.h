@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TBrenchStruct;
 
@@ -28,6 +29,19 @@ std::string OrlibPath(const std::string& file_name);
 // Starts capturing standard output / returns what was printed since.
 void BeginCapture();
 std::string EndCapture();
+
+// What the batch reports of the instance in GS, solved as the batch solves
+// it (the root's run, then the search unless the root proves its cover):
+// whether a cover was found, its cost, level and columns, and the console
+// output, captured.
+struct BatchSolution {
+  bool found = false;
+  float cost = 0.0f;
+  int level = 0;
+  std::vector<int> cols;
+  std::string output;
+};
+BatchSolution SolveAsTheBatch();
 
 // The cost of the columns decided to 1 in `node` when they cover every row
 // of GS, -1 when they do not.
