@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -146,10 +145,9 @@ struct Subproblem {
   }
 };
 
-enum class SonStatus { kOpen, kLeaf, kRejected };
-
 struct Search {
   const TSparseInstance* core = nullptr;
+  long long taken_cost = 0;  // of the columns the reduction took: core costs leave it out
   const TSolveSettings* settings = nullptr;
   Clock::time_point start;
   Clock::time_point last_progress;
@@ -187,6 +185,7 @@ struct Search {
   bool stopped = false;
   int root_improvements = 0;
   int son_improvements = 0;
+  bool bounded = false;  // the root's run has ended
 
   double Cutoff() const { return has_cover ? static_cast<double>(cover_cost) - 1.0 : HUGE_VAL; }
   double Seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -195,6 +194,16 @@ struct Search {
 long long CeilBound(double bound) {
   if (bound >= 9e18) return static_cast<long long>(9e18);
   return static_cast<long long>(std::ceil(bound));
+}
+
+// The best proven bound on the core, a whole number: the smallest bound of
+// the open nodes, or the incumbent's cost when that is smaller (nothing
+// open: the search is over). The core's costs are all above 0 (the
+// reduction took the others), so 0 bounds it before the root has a bound.
+long long GlobalBound(const Search& s) {
+  if (!s.bounded) return 0;
+  const double cover = s.has_cover ? static_cast<double>(s.cover_cost) : HUGE_VAL;
+  return std::max(0LL, CeilBound(std::min(s.open.SmallestBound(), cover)));
 }
 
 void ReportProgress(Search* s, bool force) {
@@ -210,8 +219,8 @@ void ReportProgress(Search* s, bool force) {
   progress.nodes = s->nodes;
   progress.open_nodes = s->open.Size();
   progress.has_cover = s->has_cover;
-  progress.cover_cost = s->cover_cost;
-  progress.bound = CeilBound(std::min(s->open.SmallestBound(), s->has_cover ? static_cast<double>(s->cover_cost) : HUGE_VAL));
+  progress.cover_cost = s->cover_cost + s->taken_cost;
+  progress.bound = GlobalBound(*s) + s->taken_cost;
   s->settings->on_progress(s->settings->progress_context, progress);
 }
 
@@ -680,6 +689,7 @@ bool BoundRoot(Search* s) {
     }
   }
   const TDualOutcome outcome = BoundSubproblem(s, true);
+  s->bounded = true;
   const double bound = outcome.bound - outcome.margin;
   s->root_bound = bound;
   s->root_rc.assign(static_cast<std::size_t>(s->core->NumCol), HUGE_VAL);
@@ -767,15 +777,13 @@ bool SolveCover(const TSparseInstance& instance, const TSolveSettings& settings,
     ok = ok && AllocateSearch(s, reduced.Core);
     if (ok) {
       s->settings = &settings;
+      s->taken_cost = reduced.TakenCost;
       s->start = start;
       s->last_progress = start;
       RunSearch(s);
       result->status = s->stopped ? s->stop : TSolveStatus::kOptimal;
       result->nodes = s->nodes;
-      const double open_bound = s->open.SmallestBound();
-      const double cover = s->has_cover ? static_cast<double>(s->cover_cost) : HUGE_VAL;
-      const long long core_bound = s->stopped ? CeilBound(std::min(open_bound, cover)) : s->cover_cost;
-      result->bound = core_bound + reduced.TakenCost;
+      result->bound = (s->stopped ? GlobalBound(*s) : s->cover_cost) + reduced.TakenCost;
       ok = FillResult(*s, reduced, result);
       ReportProgress(s, true);
     }
