@@ -12,6 +12,7 @@
 #include "bnb/search_loop.h"
 #include "lagrange/cover_heuristic.h"
 #include "lagrange/dual_bound.h"
+#include "problem/memory.h"
 #include "problem/reduction.h"
 
 // Glossary. The core is what the reduction leaves of the instance; the
@@ -516,9 +517,12 @@ void LoadMultipliers(Search* s, const float* father_u) {
   for (int i = 0; i < rows; i++) s->u[i] = father_u[s->sub.row_id[i]];
 }
 
+// The multipliers of the node being bounded, per core row (0 for the rows
+// its decisions cover), in single precision: they only seed its sons' runs.
+// Null when the memory cannot be had.
 float* SaveMultipliers(const Search& s) {
-  float* saved = static_cast<float*>(std::calloc(static_cast<std::size_t>(s.core->NumRow) + 1, sizeof(float)));
-  if (saved == nullptr) throw std::bad_alloc();
+  float* saved = TryNewZeroed<float>(static_cast<std::size_t>(s.core->NumRow));
+  if (saved == nullptr) return nullptr;
   for (std::size_t i = 0; i < s.sub.row_id.size(); i++) saved[s.sub.row_id[i]] = static_cast<float>(s.u[i]);
   return saved;
 }
@@ -558,14 +562,23 @@ void FileNode(Search* s, Node* node) {
 // null: those of the node's own run) and branching column `branch`.
 void KeepOpen(Search* s, const Decisions* path, int depth, double bound, const float* u,
               int branch) {
-  Node* node = new Node{bound, nullptr, nullptr, branch, depth, s->next_id++};
-  node->path = NewDecisions(const_cast<Decisions*>(path), s->decided);
+  // Each piece is made while nothing else is held, so that running out of
+  // memory (bad_alloc, which SolveCover catches) loses nothing.
+  Decisions* own = NewDecisions(const_cast<Decisions*>(path), s->decided);
+  float* multipliers = nullptr;
   if (u == nullptr) {
-    node->u = SaveMultipliers(*s);
+    multipliers = SaveMultipliers(*s);
   } else {
-    node->u = static_cast<float*>(std::malloc(sizeof(float) * (static_cast<std::size_t>(s->core->NumRow) + 1)));
-    if (node->u == nullptr) throw std::bad_alloc();
-    std::memcpy(node->u, u, sizeof(float) * static_cast<std::size_t>(s->core->NumRow));
+    multipliers = TryNewArray<float>(static_cast<std::size_t>(s->core->NumRow));
+    if (multipliers != nullptr) {
+      std::memcpy(multipliers, u, sizeof(float) * static_cast<std::size_t>(s->core->NumRow));
+    }
+  }
+  Node* node = multipliers == nullptr ? nullptr : new (std::nothrow) Node{bound, own, multipliers, branch, depth, s->next_id++};
+  if (node == nullptr) {
+    ReleaseDecisions(own);
+    std::free(multipliers);
+    throw std::bad_alloc();
   }
   FileNode(s, node);
 }
@@ -700,17 +713,19 @@ bool BoundRoot(Search* s) {
     ClearNodeState(s);
     return false;
   }
-  const int branch = BranchColumn(*s, s->decided.size());
-  Node* node = new Node{bound, nullptr, nullptr, branch, 1, s->next_id++};
-  node->path = NewDecisions(nullptr, s->decided);
-  node->u = SaveMultipliers(*s);
-  ClearNodeState(s);
-  if (outcome.stopped) {
-    s->open.Push(node);
+  // The root is filed as any son is (ExactMethod::File), but a stopped root
+  // is kept whole, with no fixing, so that its bound stands.
+  const std::size_t fixed_from = s->decided.size();
+  if (!outcome.stopped) FixByReducedCosts(s, bound);
+  const int branch = BranchColumn(*s, fixed_from);
+  if (branch < 0) {
+    OfferDecidedWhole(s, fixed_from);
+    ClearNodeState(s);
     return false;
   }
-  s->open.Push(node);
-  return true;
+  KeepOpen(s, nullptr, 1, bound, nullptr, branch);
+  ClearNodeState(s);
+  return !outcome.stopped;
 }
 
 void RunSearch(Search* s) {
