@@ -13,6 +13,9 @@ namespace {
 
 // Width assumed for the status line when the terminal does not say.
 constexpr int kDefaultWidth = 80;
+// The status line first shows after this long: an instance solved sooner
+// would only flash it.
+constexpr double kFirstStatusSeconds = 1.0;
 
 int TerminalWidth() {
   struct winsize size = {};
@@ -59,6 +62,7 @@ void ShowLogLine(const TProgressDisplay& display, const TSolveProgress& progress
 // start, the new text cut to the terminal's width (a line that wrapped
 // could not be drawn over), blanks over what the old one had beyond it.
 void ShowStatusLine(TProgressDisplay* display, const TSolveProgress& progress) {
+  if (display->DrawnLength == 0 && progress.seconds < kFirstStatusSeconds) return;
   const ShownValues shown = Values(*display, progress);
   char line[512];
   std::snprintf(line, sizeof line, "%s  %.1f s  %lld nodes  %lld open  cover %s  bound %s  gap %s",
