@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 // What the run has met so far, for its exit status.
 struct RunState {
   TRunTotals totals;
-  bool failed;   // a file unread, a cover file unwritten, a check failed
+  bool failed;   // a file unread, a cover file unwritten, a check failed,
+                 // standard output unwritten
   bool stopped;  // an instance stopped at a limit
 };
 
@@ -74,6 +75,16 @@ void Record(RunState* run, const TFileOutcome& outcome) {
   }
 }
 
+// The results are only worth what reached standard output: a write that
+// failed (a full disk) is said, and fails the run.
+bool StandardOutputWritten() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  const int error = errno;
+  std::fprintf(stderr, "covsolve: the results cannot be written to standard output: %s\n",
+               std::strerror(error != 0 ? error : EIO));
+  return false;
+}
+
 int ExitStatus(const RunState& run) {
   if (InterruptRequested != 0) return kModeStatusInterrupted;
   if (run.failed) return kModeStatusFailed;
@@ -115,6 +126,7 @@ int RunFiles(const TSolverOptions& options) {
     std::printf("\n");
     PrintTotals(run.totals);
   }
+  if (!StandardOutputWritten()) run.failed = true;
   return ExitStatus(run);
 }
 

@@ -504,6 +504,18 @@ TEST_F(SolverMode, FilesThatCannotBeReadAreSaidOnStandardErrorAndTheRunGoesOn) {
             std::string::npos);
 }
 
+// Results that cannot reach standard output (a full disk) fail the run.
+TEST_F(SolverMode, ResultsThatCannotBeWrittenFailTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Write("small.txt", kSmall);
+
+  const int status = Finish(Start(COVSOLVE_BINARY, {"small.txt"}, folder_, "/dev/full", capture_ / "err"), 120);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadFile(capture_ / "err"),
+            "covsolve: the results cannot be written to standard output: No space left on device\n");
+}
+
 // ---------------------------------------------------------------------------
 // Cover files.
 
