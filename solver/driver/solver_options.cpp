@@ -136,18 +136,74 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
   return true;
 }
 
-// The limits stop SolveCover; the batch's search has no such stop, and
-// its progress is its three lines per son.
-bool CheckClassicCombination(const TSolverOptions& options, bool time_limit_given,
-                             bool node_limit_given) {
-  if (!options.Classic) return true;
-  const char* option = time_limit_given   ? "--time-limit"
-                       : node_limit_given ? "--node-limit"
-                       : options.Log      ? "--log"
-                                          : nullptr;
-  if (option == nullptr) return true;
-  UsageError("%s is not available with --classic", option);
-  return false;
+// The parse so far: the options, and which limits were given (a limit
+// given as its default value is still given).
+struct ParseState {
+  TSolverOptions* options;
+  bool time_limit_given;
+  bool node_limit_given;
+};
+
+// Takes the option argv[*at], and its value, which may be the next argument
+// (*at then moves on to it). kRun: the parse goes on.
+TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
+  const char* argument = argv[*at];
+  char name[32];
+  const char* value = SplitValue(argument, name, sizeof name);
+  const OptionKind kind = KindOf(name);
+  if (kind == OptionKind::kUnknown) {
+    UsageError("unknown option \"%s\"", Quote(argument).Text);
+    return TParseOutcome::kUsageError;
+  }
+  if (kind == OptionKind::kFlag) {
+    if (value != nullptr) {
+      UsageError("%s takes no value", name);
+      return TParseOutcome::kUsageError;
+    }
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
+      return TParseOutcome::kHelp;
+    }
+    if (std::strcmp(name, "--version") == 0) return TParseOutcome::kVersion;
+    if (std::strcmp(name, "--quiet") == 0) state->options->Quiet = true;
+    if (std::strcmp(name, "--log") == 0) state->options->Log = true;
+    if (std::strcmp(name, "--classic") == 0) state->options->Classic = true;
+    return TParseOutcome::kRun;
+  }
+  if (value == nullptr) {
+    if (*at + 1 >= argc) {
+      UsageError("%s needs a value", name);
+      return TParseOutcome::kUsageError;
+    }
+    value = argv[++*at];
+  }
+  if (!TakeValue(name, value, state->options)) return TParseOutcome::kUsageError;
+  if (std::strcmp(name, "--time-limit") == 0) state->time_limit_given = true;
+  if (std::strcmp(name, "--node-limit") == 0) state->node_limit_given = true;
+  return TParseOutcome::kRun;
+}
+
+// Options that cannot go together, and a command line without a file.
+// The limits stop SolveCover; the batch's search has no such stop, and its
+// progress is its three lines per son.
+bool OptionsAgree(const ParseState& state) {
+  const TSolverOptions& options = *state.options;
+  if (options.Quiet && options.Log) {
+    UsageError("--quiet and --log cannot be used together");
+    return false;
+  }
+  const char* not_classic = state.time_limit_given   ? "--time-limit"
+                            : state.node_limit_given ? "--node-limit"
+                            : options.Log            ? "--log"
+                                                     : nullptr;
+  if (options.Classic && not_classic != nullptr) {
+    UsageError("%s is not available with --classic", not_classic);
+    return false;
+  }
+  if (options.NumFiles == 0) {
+    UsageError("no instance file named");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -159,63 +215,21 @@ TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options)
     std::fprintf(stderr, "covsolve: out of memory for the command line\n");
     return TParseOutcome::kUsageError;
   }
-  bool time_limit_given = false;
-  bool node_limit_given = false;
+  ParseState state = {options, false, false};
   bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];
+    // A lone "-" is a file's name, as it is to most programs.
     if (options_ended || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
       options->Files[options->NumFiles++] = argv[i];
-      continue;
-    }
-    if (std::strcmp(argument, "--") == 0) {
+    } else if (std::strcmp(argument, "--") == 0) {
       options_ended = true;
-      continue;
+    } else {
+      const TParseOutcome taken = TakeOption(argc, argv, &i, &state);
+      if (taken != TParseOutcome::kRun) return taken;
     }
-    char name[32];
-    const char* value = SplitValue(argument, name, sizeof name);
-    const OptionKind kind = KindOf(name);
-    if (kind == OptionKind::kUnknown) {
-      UsageError("unknown option \"%s\"", Quote(argument).Text);
-      return TParseOutcome::kUsageError;
-    }
-    if (kind == OptionKind::kFlag) {
-      if (value != nullptr) {
-        UsageError("%s takes no value", name);
-        return TParseOutcome::kUsageError;
-      }
-      if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
-        return TParseOutcome::kHelp;
-      }
-      if (std::strcmp(name, "--version") == 0) return TParseOutcome::kVersion;
-      if (std::strcmp(name, "--quiet") == 0) options->Quiet = true;
-      if (std::strcmp(name, "--log") == 0) options->Log = true;
-      if (std::strcmp(name, "--classic") == 0) options->Classic = true;
-      continue;
-    }
-    if (value == nullptr) {
-      if (i + 1 >= argc) {
-        UsageError("%s needs a value", name);
-        return TParseOutcome::kUsageError;
-      }
-      value = argv[++i];
-    }
-    if (!TakeValue(name, value, options)) return TParseOutcome::kUsageError;
-    if (std::strcmp(name, "--time-limit") == 0) time_limit_given = true;
-    if (std::strcmp(name, "--node-limit") == 0) node_limit_given = true;
   }
-  if (options->Quiet && options->Log) {
-    UsageError("--quiet and --log cannot be used together");
-    return TParseOutcome::kUsageError;
-  }
-  if (!CheckClassicCombination(*options, time_limit_given, node_limit_given)) {
-    return TParseOutcome::kUsageError;
-  }
-  if (options->NumFiles == 0) {
-    UsageError("no instance file named");
-    return TParseOutcome::kUsageError;
-  }
-  return TParseOutcome::kRun;
+  return OptionsAgree(state) ? TParseOutcome::kRun : TParseOutcome::kUsageError;
 }
 
 void FreeSolverOptions(TSolverOptions* options) {

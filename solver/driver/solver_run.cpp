@@ -104,9 +104,9 @@ int RunFiles(const TSolverOptions& options) {
 
   RunState run = {};
   run.totals.Files = options.NumFiles;
-  int solved = 0;
-  for (; solved < options.NumFiles && InterruptRequested == 0; solved++) {
-    const char* file = options.Files[solved];
+  int started = 0;  // files taken up so far
+  for (; started < options.NumFiles && InterruptRequested == 0; started++) {
+    const char* file = options.Files[started];
     TFileOutcome outcome = NewFileOutcome(file);
     if (options.Classic) {
       SolveInstanceFileClassic(file, &outcome);
@@ -116,11 +116,11 @@ int RunFiles(const TSolverOptions& options) {
     if (options.SolutionDir != nullptr) WriteCover(options.SolutionDir, &outcome);
     // An empty line before each block but the first, and in the classic
     // mode after the batch's progress lines too.
-    if (solved > 0 || options.Classic) std::printf("\n");
+    if (started > 0 || options.Classic) std::printf("\n");
     PrintResultBlock(outcome);
     Record(&run, outcome);
   }
-  run.totals.NotStarted = options.NumFiles - solved;
+  run.totals.NotStarted = options.NumFiles - started;
   run.totals.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (options.NumFiles > 1) {
     std::printf("\n");
