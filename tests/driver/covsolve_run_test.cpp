@@ -95,11 +95,6 @@ std::vector<std::smatch> Records(const std::string& report) {
   return found;
 }
 
-std::string MaskSeconds(const std::string& text) {
-  static const std::regex seconds("( \t [0-9]+ \t [0-9]+ \t )[0-9]+\\.[0-9]{6}");
-  return std::regex_replace(text, seconds, "$1<s>");
-}
-
 const std::string kFound = "\nLa soluzione \xE8 stata trovata\n";
 const std::string kNotFound = "\nLa soluzione non  \xE8 stata trovata\n";
 
@@ -210,16 +205,26 @@ TEST_F(CovsolveRun, AReportThatCannotBeWrittenEndsWithAFailureAfterShowingTheRes
   EXPECT_EQ(Records(run.console).size(), 5u);
 }
 
-TEST_F(CovsolveRun, ArgumentsMakeNoDifference) {
+// Arguments used to be ignored; now any argument selects the solver mode
+// (tests/driver/solver_mode_test.cpp), which neither runs the batch nor
+// writes out.txt, and the batch is the run without arguments alone.
+TEST_F(CovsolveRun, ArgumentsSelectTheSolverModeInsteadOfTheBatch) {
   WriteFive({kSearched, kProvedAtRoot, kSmall, kUncoverable, kProvedAtRoot});
 
   const RunResult plain = Solve();
   const std::string plain_report = Read("out.txt");
-  const RunResult with_arguments = Solve("scp99.txt -v --help");
+  fs::remove(folder_ / "out.txt");
+  const RunResult with_arguments = Solve("scp41.txt --quiet");
 
-  EXPECT_EQ(with_arguments.status, plain.status);
-  EXPECT_EQ(MaskSeconds(with_arguments.console), MaskSeconds(plain.console));
-  EXPECT_EQ(MaskSeconds(Read("out.txt")), MaskSeconds(plain_report));
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_NE(plain_report, "");
+  EXPECT_EQ(with_arguments.status, 0);
+  EXPECT_EQ(with_arguments.errors, "");
+  EXPECT_EQ(with_arguments.console.rfind("scp41.txt: 9 rows, 18 columns, 24 non-zeros\n", 0), 0u)
+      << with_arguments.console;
+  EXPECT_EQ(Count(with_arguments.console, "freq test"), 0);
+  EXPECT_EQ(Count(with_arguments.console, "La soluzione"), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "out.txt"));
 }
 
 }  // namespace

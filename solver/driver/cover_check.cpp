@@ -1,0 +1,72 @@
+#include "driver/cover_check.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "problem/problem_record.h"
+
+namespace {
+
+// The instance seen by the check: how many rows and columns, each column's
+// cost and rows. `rows_of(column, &first, &count)` gives a column's rows.
+template <typename ColumnRows, typename ColumnCost>
+bool CheckAgainst(int num_rows, int num_instance_cols, ColumnRows rows_of, ColumnCost cost_of,
+                  const int* cols, int num_cols, long long cost, TCoverFault* fault) {
+  std::vector<unsigned char> covered(static_cast<std::size_t>(num_rows), 0);
+  long long total = 0;
+  for (int i = 0; i < num_cols; i++) {
+    const int col = cols[i];
+    if (col < 0 || col >= num_instance_cols) {
+      std::snprintf(fault->Text, sizeof fault->Text,
+                    "column %d is not a column of the instance (1 ... %d)", col + 1,
+                    num_instance_cols);
+      return false;
+    }
+    if (i > 0 && col <= cols[i - 1]) {
+      std::snprintf(fault->Text, sizeof fault->Text,
+                    "the columns are not ascending without repeats (%d after %d)", col + 1,
+                    cols[i - 1] + 1);
+      return false;
+    }
+    total += cost_of(col);
+    const int* first = nullptr;
+    int count = 0;
+    rows_of(col, &first, &count);
+    for (int k = 0; k < count; k++) covered[static_cast<std::size_t>(first[k])] = 1;
+  }
+  for (int r = 0; r < num_rows; r++) {
+    if (covered[static_cast<std::size_t>(r)] == 0) {
+      std::snprintf(fault->Text, sizeof fault->Text,
+                    "row %d is covered by no column of the cover", r + 1);
+      return false;
+    }
+  }
+  if (total != cost) {
+    std::snprintf(fault->Text, sizeof fault->Text,
+                  "the columns cost %lld, not %lld as the search says", total, cost);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckCover(const TSparseInstance& instance, const int* cols, int num_cols, long long cost,
+                TCoverFault* fault) {
+  auto rows_of = [&instance](int col, const int** first, int* count) {
+    *first = instance.ColRow + instance.ColStart[col];
+    *count = static_cast<int>(instance.ColStart[col + 1] - instance.ColStart[col]);
+  };
+  auto cost_of = [&instance](int col) { return instance.Cost[col]; };
+  return CheckAgainst(instance.NumRow, instance.NumCol, rows_of, cost_of, cols, num_cols, cost,
+                      fault);
+}
+
+bool CheckCoverOfGS(const int* cols, int num_cols, long long cost, TCoverFault* fault) {
+  auto rows_of = [](int col, const int** first, int* count) {
+    *first = GS.ColRows[col];
+    *count = GS.ColNumOnes[col];
+  };
+  auto cost_of = [](int col) { return static_cast<long long>(GS.Cost[col]); };
+  return CheckAgainst(GS.NumRow, GS.NumCol, rows_of, cost_of, cols, num_cols, cost, fault);
+}

@@ -1,0 +1,105 @@
+#include "driver/progress_display.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/result_block.h"
+
+namespace {
+
+// Width assumed for the status line when the terminal does not say.
+constexpr int kDefaultWidth = 80;
+// The status line first shows after this long: an instance solved sooner
+// would only flash it.
+constexpr double kFirstStatusSeconds = 1.0;
+
+int TerminalWidth() {
+  struct winsize size = {};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultWidth;
+}
+
+// The values of one report, as text in the instance's terms.
+struct ShownValues {
+  std::string cover;
+  std::string bound;
+  std::string gap;
+};
+
+ShownValues Values(const TProgressDisplay& display, const TSolveProgress& progress) {
+  ShownValues shown{"-", "-", "-"};
+  const bool has_bound = progress.bound < kSearchHasNoBound;
+  const long long bound = progress.bound + display.CostOffset;
+  if (has_bound) shown.bound = std::to_string(bound);
+  if (progress.has_cover) {
+    const long long cost = progress.cover_cost + display.CostOffset;
+    shown.cover = std::to_string(cost);
+    if (has_bound) {
+      char gap[32];
+      std::snprintf(gap, sizeof gap, "%.2f%%", GapPercent(cost, bound));
+      shown.gap = gap;
+    }
+  }
+  return shown;
+}
+
+void ShowLogLine(const TProgressDisplay& display, const TSolveProgress& progress) {
+  const ShownValues shown = Values(display, progress);
+  char line[512];
+  std::snprintf(line, sizeof line, "log seconds=%.3f nodes=%lld open=%lld cover=%s bound=%s gap=%s file=",
+                progress.seconds, progress.nodes, progress.open_nodes, shown.cover.c_str(),
+                shown.bound.c_str(), shown.gap.c_str());
+  // One write per line, so that lines from elsewhere never cut into it.
+  std::string text = std::string(line) + display.File + "\n";
+  std::fputs(text.c_str(), stderr);
+}
+
+// Redraws the status line over the one on the screen: back to the line's
+// start, the new text cut to the terminal's width (a line that wrapped
+// could not be drawn over), blanks over what the old one had beyond it.
+void ShowStatusLine(TProgressDisplay* display, const TSolveProgress& progress) {
+  if (display->DrawnLength == 0 && progress.seconds < kFirstStatusSeconds) return;
+  const ShownValues shown = Values(*display, progress);
+  char line[512];
+  std::snprintf(line, sizeof line, "%s  %.1f s  %lld nodes  %lld open  cover %s  bound %s  gap %s",
+                display->File, progress.seconds, progress.nodes, progress.open_nodes,
+                shown.cover.c_str(), shown.bound.c_str(), shown.gap.c_str());
+  std::string text(line);
+  const std::size_t room = static_cast<std::size_t>(display->Width > 1 ? display->Width - 1 : 1);
+  if (text.size() > room) text.resize(room);
+  const int length = static_cast<int>(text.size());
+  if (length < display->DrawnLength) text.append(static_cast<std::size_t>(display->DrawnLength - length), ' ');
+  std::fputs(("\r" + text).c_str(), stderr);
+  display->DrawnLength = length;
+}
+
+}  // namespace
+
+TProgressMode ChooseProgressMode(bool quiet, bool log) {
+  if (quiet) return TProgressMode::kNone;
+  if (log) return TProgressMode::kLogLines;
+  return isatty(STDERR_FILENO) ? TProgressMode::kStatusLine : TProgressMode::kNone;
+}
+
+void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file,
+                   long long cost_offset) {
+  *display = TProgressDisplay{mode, file, cost_offset, kDefaultWidth, 0};
+  if (mode == TProgressMode::kStatusLine) display->Width = TerminalWidth();
+}
+
+void ShowProgress(void* context, const TSolveProgress& progress) {
+  TProgressDisplay* display = static_cast<TProgressDisplay*>(context);
+  if (display->Mode == TProgressMode::kLogLines) ShowLogLine(*display, progress);
+  if (display->Mode == TProgressMode::kStatusLine) ShowStatusLine(display, progress);
+}
+
+void EndProgress(TProgressDisplay* display) {
+  if (display->Mode != TProgressMode::kStatusLine || display->DrawnLength == 0) return;
+  const std::string blank(static_cast<std::size_t>(display->DrawnLength), ' ');
+  std::fputs(("\r" + blank + "\r").c_str(), stderr);
+  display->DrawnLength = 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "bnb/exact_search.h"
+
+// What the solver mode shows of a search while it runs, on standard error,
+// from the search's progress reports (TSolveSettings::on_progress, about
+// once a second and once more at the end):
+//  - a status line, redrawn in place and cleared at the end, when standard
+//    error is a terminal:
+//      scp41.txt  12.0 s  1234 nodes  56 open  cover 429  bound 425  gap 0.93%
+//  - log lines, one per report, with --log (terminal or not):
+//      log seconds=12.003 nodes=1234 open=56 cover=429 bound=425 gap=0.93% file=scp41.txt
+//    cover and gap are "-" while there is no cover (bound too, should the
+//    search have none); the file comes last, so that a name with blanks in
+//    it is still the rest of the line;
+//  - nothing with --quiet, or when standard error is not a terminal and
+//    --log is not given.
+
+enum class TProgressMode {
+  kNone,
+  kStatusLine,
+  kLogLines,
+};
+
+struct TProgressDisplay {
+  TProgressMode Mode;
+  const char* File;       // the instance file being solved
+  long long CostOffset;   // added to the cover cost and bound that the search reports
+  int Width;              // the terminal's width, for the status line
+  int DrawnLength;        // characters of the status line now on the screen
+};
+
+// The mode for the options, and for standard error being a terminal or
+// not.
+TProgressMode ChooseProgressMode(bool quiet, bool log);
+
+// Readies `display` for one instance. The search reports its cover cost
+// and bound without the columns that its reduction took before the search;
+// `cost_offset`, their cost, is added back so that the numbers shown are
+// the instance's.
+void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file,
+                   long long cost_offset);
+
+// The search's progress callback; `context` is the TProgressDisplay.
+void ShowProgress(void* context, const TSolveProgress& progress);
+
+// Clears the status line, so that what is printed next starts clean.
+void EndProgress(TProgressDisplay* display);

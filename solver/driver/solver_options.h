@@ -1,0 +1,38 @@
+#pragma once
+
+// The command line of the solver mode, `covsolve [options] FILE...`: what
+// the options say, parsed once before anything is solved.
+
+constexpr const char* kCovsolveVersion = "covsolve 0.4.0";
+
+struct TSolverOptions {
+  double TimeLimit;         // seconds per instance; below 0: none
+  long long NodeLimit;      // nodes bounded per instance; below 0: none
+  const char* SolutionDir;  // folder for the cover files; null: none written
+  bool Quiet;               // no progress on standard error
+  bool Log;                 // progress as lines, one per line
+  bool Classic;             // the batch's search and bounding instead
+  char** Files;             // the instance files, in the order given
+  int NumFiles;
+};
+
+enum class TParseOutcome {
+  kRun,         // solve the files
+  kHelp,        // print the usage and end with status 0
+  kVersion,     // print the version and end with status 0
+  kUsageError,  // one line said what is wrong; end with status 2
+};
+
+// Parses the arguments after the program's name. Options and files may come
+// in any order; "--" ends the options, and everything after it is a file.
+// An option's value is the next argument or follows "=" (--node-limit=10).
+// On kUsageError one line has been printed on standard error, naming the
+// option and the fault; nothing else has been done. `options->Files` points
+// into an array that the parse allocates (free it with FreeSolverOptions).
+TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options);
+
+void FreeSolverOptions(TSolverOptions* options);
+
+// The usage text, with the options and the exit statuses, on standard
+// output.
+void PrintUsage();

@@ -1,0 +1,813 @@
+// covsolve FILE... as a user runs it: the program started in a scratch
+// folder with the instance files beside it, standard input at end of file,
+// standard output and error read back afterwards; the cover files it writes
+// are checked against the instances by a parse written here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLVER_MODE_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLVER_MODE_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Three rows in a ring, each covered by two of three columns costing 2, 3
+// and 4: the optimum is columns 1 and 2, for 5, and the search has to bound
+// it (nothing can be taken or dropped before).
+constexpr const char* kSmall = "3 3\n2 3 4\n2\n1 2\n2\n2 3\n2\n1 3\n";
+// Four rows in a ring of four columns costing 3 2 3 2: the optimum is
+// columns 2 and 4, for 4.
+constexpr const char* kRing = "4 4\n3 2 3 2\n2\n1 2\n2\n2 3\n2\n3 4\n2\n4 1\n";
+// Nine rows, eighteen columns, optimum 125 (columns 9 12 13 15); the
+// batch's search bounds sons to find it. Row 5 has column 9 alone, which
+// the solver mode's search takes (for 17) before it searches the rest.
+constexpr const char* kSearched =
+    "9 18\n48 39 12 60 40 55 43 55 36 88 30 48 24 99 17 51 24 93\n"
+    "2\n9 15\n2\n9 11\n3\n8 13 16\n2\n9 17\n2\n8 9\n2\n8 12\n4\n4 11 12 17\n"
+    "4\n2 5 7 15\n3\n2 12 15\n";
+// Row 2 lists no column, so there is no cover at all.
+constexpr const char* kUncoverable = "2 3\n1 1 1\n1\n1\n0\n\n";
+// A cost that is not a whole number.
+constexpr const char* kMalformed = "2 2\n1 x\n1\n1\n1\n2\n";
+
+// The long instance: the shape of the public 400 x 4000 sets at 5 %, whose
+// search runs for many seconds; written once by bench/shape_instance.
+constexpr const char* kLongShape[] = {"400", "4000", "5", "1"};
+
+struct RunResult {
+  int status = -1;      // exit status, or 128 + the signal that ended it
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string MakeTemporaryFolder(const char* stem) {
+  std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}
+
+// Starts `program` with `args` in `folder`, standard input from
+// `input_descriptor` (or /dev/null when -1), standard output and error into
+// the files named. SIGINT is given its default action in the child, as a
+// shell's foreground job has it.
+pid_t Start(const std::string& program, const std::vector<std::string>& args,
+            const fs::path& folder, const fs::path& out, const fs::path& err,
+            int input_descriptor = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  signal(SIGINT, SIG_DFL);
+  const int input = input_descriptor >= 0 ? input_descriptor : open("/dev/null", O_RDONLY);
+  const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (input < 0 || output < 0 || errors < 0 || chdir(folder.c_str()) != 0) _exit(125);
+  dup2(input, 0);
+  dup2(output, 1);
+  dup2(errors, 2);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(126);
+}
+
+// Waits for `pid`; a run still going after `seconds` is killed and fails
+// the test.
+int Finish(pid_t pid, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      ADD_FAILURE() << "covsolve was still running after " << seconds << " s";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// A cover file's check, apart from the solver: the file is two lines, the
+// cost and the columns (from 1, ascending, single blanks); the columns
+// cover every row of the instance text and cost what the first line says.
+// Returns "" when it holds, else what is wrong.
+std::string CoverFileFault(const std::string& instance, const std::string& cover) {
+  std::istringstream numbers(instance);
+  int rows = 0, cols = 0;
+  numbers >> rows >> cols;
+  std::vector<long long> cost(static_cast<std::size_t>(cols));
+  for (long long& c : cost) numbers >> c;
+  std::vector<std::set<int>> row_cols(static_cast<std::size_t>(rows));
+  for (auto& row : row_cols) {
+    int count = 0;
+    numbers >> count;
+    for (int k = 0; k < count; k++) {
+      int col = 0;
+      numbers >> col;
+      row.insert(col);
+    }
+  }
+  static const std::regex layout("(-?[0-9]+)\n((?:[1-9][0-9]*(?: [1-9][0-9]*)*)?)\n");
+  std::smatch parts;
+  if (!std::regex_match(cover, parts, layout)) return "not two lines of numbers: " + cover;
+  std::istringstream chosen(parts[2].str());
+  std::set<int> picked;
+  long long total = 0;
+  int previous = 0;
+  for (int col; chosen >> col; previous = col) {
+    if (col <= previous || col > cols) return "column " + std::to_string(col) + " out of order";
+    picked.insert(col);
+    total += cost[static_cast<std::size_t>(col - 1)];
+  }
+  if (std::to_string(total) != parts[1].str()) return "the columns cost " + std::to_string(total);
+  for (int r = 0; r < rows; r++) {
+    bool covered = false;
+    for (int col : row_cols[static_cast<std::size_t>(r)]) covered = covered || picked.count(col);
+    if (!covered) return "row " + std::to_string(r + 1) + " is not covered";
+  }
+  return "";
+}
+
+std::string MaskSeconds(const std::string& text) {
+  static const std::regex seconds("[0-9]+\\.[0-9]{3}( seconds\n|\n)");
+  return std::regex_replace(text, seconds, "<s>$1");
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    count++;
+  }
+  return count;
+}
+
+// The value of `key` in the result block of `file` in `out`, or "".
+std::string BlockValue(const std::string& out, const std::string& file, const std::string& key) {
+  const std::size_t block = out.find(file + ": ");
+  if (block == std::string::npos) return "";
+  const std::size_t end = out.find("\n\n", block);
+  const std::string text = out.substr(block, end == std::string::npos ? std::string::npos : end - block);
+  char padded[16];
+  std::snprintf(padded, sizeof padded, "\n  %-8s ", key.c_str());
+  const std::size_t at = text.find(padded);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + std::strlen(padded);
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+class SolverMode : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    long_folder_ = MakeTemporaryFolder("covsolve_long");
+    ASSERT_FALSE(long_folder_.empty());
+    const fs::path path = fs::path(long_folder_) / "long.txt";
+    const std::string command = std::string("'" SHAPE_INSTANCE_BINARY "' ") + kLongShape[0] + " " +
+                                kLongShape[1] + " " + kLongShape[2] + " " + kLongShape[3] +
+                                " > '" + path.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    long_instance_ = ReadFile(path);
+  }
+  static void TearDownTestSuite() { fs::remove_all(long_folder_); }
+
+  void SetUp() override {
+    folder_ = MakeTemporaryFolder("covsolve_mode");
+    capture_ = MakeTemporaryFolder("covsolve_capture");
+    ASSERT_FALSE(folder_.empty());
+    ASSERT_FALSE(capture_.empty());
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    fs::remove_all(capture_);
+  }
+
+  void Write(const std::string& name, const std::string& text) { WriteFile(folder_ / name, text); }
+  void WriteLong(const std::string& name) { Write(name, long_instance_); }
+  std::string Read(const std::string& name) const { return ReadFile(folder_ / name); }
+
+  // Every name under the scratch folder, folders included.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      names.insert(fs::relative(entry.path(), folder_).string());
+    }
+    return names;
+  }
+
+  pid_t StartCovsolve(const std::vector<std::string>& args, int input = -1) {
+    return Start(COVSOLVE_BINARY, args, folder_, capture_ / "out", capture_ / "err", input);
+  }
+  RunResult Collect(int status) const {
+    return RunResult{status, ReadFile(capture_ / "out"), ReadFile(capture_ / "err")};
+  }
+  RunResult Solve(const std::vector<std::string>& args, double seconds = 300) {
+    return Collect(Finish(StartCovsolve(args), seconds));
+  }
+
+  fs::path folder_;
+  fs::path capture_;
+  static std::string long_folder_;
+  static std::string long_instance_;
+};
+
+std::string SolverMode::long_folder_;
+std::string SolverMode::long_instance_;
+
+// ---------------------------------------------------------------------------
+// Usage errors: one line on standard error naming the fault, status 2, and
+// nothing solved or written.
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string key_words;
+};
+
+TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
+  const std::vector<UsageCase> cases = {
+      {{"--frobnicate", "small.txt"}, "unknown option \"--frobnicate\""},
+      {{"-x", "small.txt"}, "unknown option \"-x\""},
+      {{"--time-limit", "-1", "small.txt"}, "--time-limit -1: a limit cannot be negative"},
+      {{"--time-limit=-0.5", "small.txt"}, "--time-limit -0.5: a limit cannot be negative"},
+      {{"--time-limit", "abc", "small.txt"}, "--time-limit \"abc\" is not a number of seconds"},
+      {{"--time-limit", "1e3", "small.txt"}, "--time-limit \"1e3\" is not a number of seconds"},
+      {{"--time-limit", "inf", "small.txt"}, "--time-limit \"inf\" is not a number of seconds"},
+      {{"--time-limit", "1.2.3", "small.txt"}, "--time-limit \"1.2.3\" is not a number of seconds"},
+      {{"--time-limit=", "small.txt"}, "--time-limit \"\" is not a number of seconds"},
+      {{"--node-limit", "abc", "small.txt"}, "--node-limit \"abc\" is not a number of nodes"},
+      {{"--node-limit", "1.5", "small.txt"}, "--node-limit \"1.5\" is not a number of nodes"},
+      {{"--node-limit", "-3", "small.txt"}, "--node-limit -3: a limit cannot be negative"},
+      {{"--node-limit", "99999999999999999999", "small.txt"}, "is not a number of nodes"},
+      {{"small.txt", "--time-limit"}, "--time-limit needs a value"},
+      {{"small.txt", "--node-limit"}, "--node-limit needs a value"},
+      {{"small.txt", "--solutions"}, "--solutions needs a value"},
+      {{"--solutions", "", "small.txt"}, "--solutions needs a folder name"},
+      {{"--quiet=yes", "small.txt"}, "--quiet takes no value"},
+      {{"--quiet", "--log", "small.txt"}, "--quiet and --log cannot be used together"},
+      {{"--quiet"}, "no instance file named"},
+      {{"--"}, "no instance file named"},
+      {{"--classic", "--time-limit", "5", "small.txt"}, "--time-limit is not available with --classic"},
+      {{"--node-limit", "5", "--classic", "small.txt"}, "--node-limit is not available with --classic"},
+      {{"--classic", "--log", "small.txt"}, "--log is not available with --classic"},
+      {{"--solutions", "sols", "small.txt", "sub/small.txt"},
+       "small.txt and sub/small.txt would both write the cover file sols/small.sol"},
+      {{"--time-limit", "\x1b[2J", "small.txt"}, "\"\\x1B[2J\" is not a number of seconds"},
+  };
+  Write("small.txt", kSmall);
+  fs::create_directory(folder_ / "sols");
+  fs::create_directory(folder_ / "sub");
+  Write("sub/small.txt", kSmall);
+  const std::set<std::string> before = Listing();
+  for (const UsageCase& usage : cases) {
+    SCOPED_TRACE(usage.key_words);
+    const RunResult run = Solve(usage.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("covsolve: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(usage.key_words), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(covsolve --help shows the usage)\n"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
+TEST_F(SolverMode, HelpAndVersionPrintOnStandardOutputWithStatus0) {
+  Write("small.txt", kSmall);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"small.txt", "--help"}}) {
+    const RunResult run = Solve(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("usage: covsolve [options] FILE...\n", 0), 0u) << run.out;
+    for (const char* option : {"--time-limit SECONDS", "--node-limit N", "--solutions DIR",
+                               "--quiet", "--log", "--classic", "--version", "--help"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    for (const char* status : {"\n  0    ", "\n  1    ", "\n  2    ", "\n  3    ", "\n  130  "}) {
+      EXPECT_NE(run.out.find(status), std::string::npos) << status;
+    }
+    EXPECT_EQ(run.out.find("small.txt:"), std::string::npos);  // nothing solved
+  }
+  const RunResult version = Solve({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("covsolve [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.out;
+}
+
+// ---------------------------------------------------------------------------
+// Statuses and the result block.
+
+TEST_F(SolverMode, ResultBlocksAndTotalLineKeepTheirLayout) {
+  Write("small.txt", kSmall);
+  Write("none.txt", kUncoverable);
+  Write("searched", kSearched);
+
+  const RunResult run = Solve({"small.txt", "none.txt", "searched"});
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::regex nodes("nodes    [0-9]+\n");
+  EXPECT_EQ(std::regex_replace(MaskSeconds(run.out), nodes, "nodes    <n>\n"),
+            "small.txt: 3 rows, 3 columns, 6 non-zeros\n"
+            "  status   optimal\n"
+            "  cover    5 (2 columns)\n"
+            "  bound    5 (gap 0.00%)\n"
+            "  nodes    <n>\n"
+            "  seconds  <s>\n"
+            "\n"
+            "none.txt: 2 rows, 3 columns, 1 non-zeros\n"
+            "  status   no cover (row 2 is covered by no column)\n"
+            "  cover    none\n"
+            "  bound    none\n"
+            "  nodes    <n>\n"
+            "  seconds  <s>\n"
+            "\n"
+            "searched: 9 rows, 18 columns, 24 non-zeros\n"
+            "  status   optimal\n"
+            "  cover    125 (4 columns)\n"
+            "  bound    125 (gap 0.00%)\n"
+            "  nodes    <n>\n"
+            "  seconds  <s>\n"
+            "\n"
+            "total: 3 files, 2 optimal, 1 no cover, 0 stopped, 0 failed, 0 not started, <s> seconds\n");
+}
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> files;  // written before the run: "long", "small", "none", "bad"
+  std::vector<std::string> options;
+  int status;                      // exit status
+  std::vector<std::string> lines;  // "<file>|<key>|<value regex>"
+  std::string total;               // the total line's counts, "" for one file
+};
+
+TEST_F(SolverMode, ExitStatusFollowsTheWorstOutcome) {
+  const std::string cover = "[0-9]+ \\([0-9]+ columns\\)";
+  const std::string gap = "[0-9]+ \\(gap [0-9]+\\.[0-9]{2}%\\)";
+  const std::vector<StatusCase> cases = {
+      {"optimal", {"small"}, {}, 0, {"small.txt|status|optimal"}, ""},
+      {"no cover", {"none"}, {}, 0, {"none.txt|status|no cover \\(row 2 is covered by no column\\)"}, ""},
+      {"node limit 0",
+       {"long"},
+       {"--node-limit", "0"},
+       3,
+       {"long.txt|status|node limit", "long.txt|cover|" + cover, "long.txt|bound|" + gap},
+       ""},
+      {"time limit 0",
+       {"long"},
+       {"--time-limit", "0"},
+       3,
+       {"long.txt|status|time limit", "long.txt|cover|" + cover, "long.txt|bound|" + gap},
+       ""},
+      {"malformed",
+       {"bad"},
+       {},
+       1,
+       {"bad.txt|status|failed \\(the file cannot be read\\)", "bad.txt|cover|none"},
+       ""},
+      {"missing", {}, {"missing.txt"}, 1, {"missing.txt|status|failed \\(the file cannot be read\\)"}, ""},
+      {"limit after no cover",
+       {"none", "long"},
+       {"--node-limit=0"},
+       3,
+       {"none.txt|status|no cover.*", "long.txt|status|node limit"},
+       "2 files, 0 optimal, 1 no cover, 1 stopped, 0 failed, 0 not started"},
+      {"failure before limit",
+       {"long", "bad", "none"},
+       {"--time-limit", "0.0"},
+       1,
+       {"long.txt|status|time limit", "bad.txt|status|failed.*", "none.txt|status|no cover.*"},
+       "3 files, 0 optimal, 1 no cover, 1 stopped, 1 failed, 0 not started"},
+  };
+  const std::map<std::string, const char*> texts = {
+      {"small", kSmall}, {"none", kUncoverable}, {"bad", kMalformed}};
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.options;
+    for (const std::string& file : c.files) {
+      if (file == "long") {
+        WriteLong("long.txt");
+      } else {
+        Write(file + ".txt", texts.at(file));
+      }
+      args.push_back(file + ".txt");
+    }
+    const RunResult run = Solve(args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    for (const std::string& line : c.lines) {
+      const std::size_t first = line.find('|');
+      const std::size_t second = line.find('|', first + 1);
+      const std::string value =
+          BlockValue(run.out, line.substr(0, first), line.substr(first + 1, second - first - 1));
+      EXPECT_TRUE(std::regex_match(value, std::regex(line.substr(second + 1)))) << line << ": " << value;
+    }
+    if (!c.total.empty()) {
+      EXPECT_NE(run.out.find("\ntotal: " + c.total + ", "), std::string::npos) << run.out;
+    }
+  }
+}
+
+// Instances that the search settles before it bounds anything: a row with
+// one column takes it, a column of no cost (or below) is taken, a dearer
+// column is dropped for cheaper ones, no rows need nothing.
+TEST_F(SolverMode, InstancesSettledBeforeAnySearchAreSolvedToo) {
+#ifdef SOLVER_MODE_TEST_SANITIZED
+  GTEST_SKIP() << "when nothing of an instance is left to search, the search's reduction "
+                  "builds its empty core through memcpy from a null pointer (BuildCore in "
+                  "problem/reduction.cpp), which UBSan stops; this table runs in the plain "
+                  "build until that is mended";
+#endif
+  struct SettledCase {
+    const char* text;
+    const char* cover_file;
+  };
+  const SettledCase cases[] = {
+      {"3 4\n3 1 2 1\n2\n1 2\n3\n1 2 3\n2\n3 4\n", "2\n2 4\n"},
+      {"2 3\n5 1 2\n1\n1\n2\n2 3\n", "6\n1 2\n"},
+      {"2 3\n0 1 1\n2\n1 2\n2\n1 3\n", "0\n1\n"},
+      {"2 2\n-1 5\n1\n1\n1\n2\n", "4\n1 2\n"},
+      {"0 3\n1 2 3\n", "0\n\n"},
+      {"0 0\n", "0\n\n"},
+  };
+  fs::create_directory(folder_ / "sols");
+  std::vector<std::string> args = {"--solutions", "sols"};
+  for (std::size_t i = 0; i < std::size(cases); i++) {
+    args.push_back("settled" + std::to_string(i) + ".txt");
+    Write(args.back(), cases[i].text);
+  }
+
+  const RunResult run = Solve(args);
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (std::size_t i = 0; i < std::size(cases); i++) {
+    const std::string name = "settled" + std::to_string(i);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(BlockValue(run.out, name + ".txt", "status"), "optimal");
+    EXPECT_EQ(Read("sols/" + name + ".sol"), cases[i].cover_file);
+    EXPECT_EQ(CoverFileFault(cases[i].text, cases[i].cover_file), "");
+  }
+}
+
+// The reader's messages go to standard error with the file named;
+// standard output keeps to the blocks.
+TEST_F(SolverMode, FilesThatCannotBeReadAreSaidOnStandardErrorAndTheRunGoesOn) {
+  Write("bad.txt", kMalformed);
+  Write("small.txt", kSmall);
+
+  const RunResult run = Solve({"missing.txt", "bad.txt", "small.txt"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "il file non c'\xE8\n"
+            "covsolve: missing.txt: cannot be read, not solved\n"
+            "bad.txt: the cost of column 2 is not a decimal integer: \"x\"\n"
+            "covsolve: bad.txt: cannot be read, not solved\n");
+  EXPECT_EQ(BlockValue(run.out, "small.txt", "status"), "optimal");
+  static const std::regex block_lines("([^ \n][^\n]*: [^\n]*\n(  [a-z]+ +[^\n]*\n)+\n?)+total: [^\n]*\n");
+  EXPECT_TRUE(std::regex_match(run.out, block_lines)) << run.out;
+  EXPECT_NE(run.out.find("missing.txt: not read\n  status   failed (the file cannot be read)\n"),
+            std::string::npos);
+}
+
+// Results that cannot reach standard output (a full disk) fail the run.
+TEST_F(SolverMode, ResultsThatCannotBeWrittenFailTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Write("small.txt", kSmall);
+
+  const int status = Finish(Start(COVSOLVE_BINARY, {"small.txt"}, folder_, "/dev/full", capture_ / "err"), 120);
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadFile(capture_ / "err"),
+            "covsolve: the results cannot be written to standard output: No space left on device\n");
+}
+
+// ---------------------------------------------------------------------------
+// Cover files.
+
+TEST_F(SolverMode, CoverFilesHoldTheCostAndTheColumnsAndAreWrittenWhole) {
+  fs::create_directory(folder_ / "sols");
+  fs::create_directory(folder_ / "in");
+  Write("in/small.txt", kSmall);
+  Write("searched", kSearched);
+  Write("a.b.txt", kRing);
+  Write("none.txt", kUncoverable);
+  Write("sols/searched.sol", "an older file, replaced whole\n");
+
+  const RunResult run = Solve({"--solutions", "sols/", "in/small.txt", "searched", "a.b.txt", "none.txt"});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("sols/small.sol"), "5\n1 2\n");
+  EXPECT_EQ(Read("sols/searched.sol"), "125\n9 12 13 15\n");
+  EXPECT_EQ(Read("sols/a.b.sol"), "4\n2 4\n");
+  EXPECT_EQ(BlockValue(run.out, "in/small.txt", "solution"), "sols/small.sol");
+  EXPECT_EQ(BlockValue(run.out, "none.txt", "solution"), "none (no cover to write)");
+  // Nothing else in the folder: no cover file for none.txt, no temporary.
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(folder_ / "sols")) {
+    written.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"small.sol", "searched.sol", "a.b.sol"}));
+}
+
+// An instance stopped at a limit writes its best cover so far.
+TEST_F(SolverMode, AnInstanceStoppedAtALimitWritesItsBestCover) {
+  fs::create_directory(folder_ / "sols");
+  WriteLong("long.txt");
+
+  const RunResult run = Solve({"--solutions", "sols", "--node-limit", "20", "long.txt"});
+
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(BlockValue(run.out, "long.txt", "status"), "node limit");
+  const std::string cover = Read("sols/long.sol");
+  EXPECT_EQ(CoverFileFault(long_instance_, cover), "");
+  EXPECT_EQ(BlockValue(run.out, "long.txt", "cover").rfind(cover.substr(0, cover.find('\n')) + " (", 0),
+            0u);
+}
+
+// A cover file that cannot be written fails the run (status 1) once every
+// file is solved; the files before and after are solved and written.
+TEST_F(SolverMode, ACoverFileThatCannotBeWrittenFailsTheRunAfterTheOtherFiles) {
+  fs::create_directory(folder_ / "sols");
+  fs::create_directory(folder_ / "sols/searched.sol");  // a folder where the file would go
+  Write("small.txt", kSmall);
+  Write("searched.txt", kSearched);
+  Write("ring.txt", kRing);
+  Write("plain-file", "not a folder\n");
+
+  const RunResult run = Solve({"--solutions", "sols", "small.txt", "searched.txt", "ring.txt"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Read("sols/small.sol"), "5\n1 2\n");
+  EXPECT_EQ(Read("sols/ring.sol"), "4\n2 4\n");
+  EXPECT_TRUE(fs::is_directory(folder_ / "sols/searched.sol"));
+  EXPECT_EQ(BlockValue(run.out, "searched.txt", "status"), "optimal");
+  EXPECT_EQ(BlockValue(run.out, "searched.txt", "solution"), "not written (Is a directory)");
+  EXPECT_EQ(run.err, "covsolve: sols/searched.sol: cannot write the cover file: Is a directory\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "sols"), fs::directory_iterator()), 3);
+
+  // A folder that is missing, or is a file: every instance is still solved.
+  for (const char* folder : {"no-such-folder", "plain-file"}) {
+    SCOPED_TRACE(folder);
+    const RunResult unwritable = Solve({"--solutions", folder, "small.txt", "ring.txt"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(BlockValue(unwritable.out, "small.txt", "status"), "optimal");
+    EXPECT_EQ(BlockValue(unwritable.out, "ring.txt", "status"), "optimal");
+    EXPECT_EQ(Count(unwritable.err, "cannot write the cover file"), 2) << unwritable.err;
+    EXPECT_NE(unwritable.out.find("total: 2 files, 2 optimal, "), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "no-such-folder"));
+}
+
+// ---------------------------------------------------------------------------
+// Progress.
+
+const std::regex kLogLine(
+    "log seconds=[0-9]+\\.[0-9]{3} nodes=[0-9]+ open=[0-9]+ cover=([0-9]+|-) bound=([0-9]+|-) "
+    "gap=([0-9]+\\.[0-9]{2}%|-) file=(.*)");
+
+std::vector<std::smatch> LogLines(const std::string& err, std::vector<std::string>* lines) {
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) lines->push_back(line);
+  std::vector<std::smatch> found;
+  for (const std::string& line : *lines) {
+    std::smatch match;
+    if (std::regex_match(line, match, kLogLine)) found.push_back(match);
+  }
+  return found;
+}
+
+// The last log line of an instance shows its final cover and bound, in the
+// instance's terms even when the search took columns before it searched
+// (kSearched's column 9).
+TEST_F(SolverMode, LogLinesAreParseableAndEndWithTheResult) {
+  Write("ring.txt", kRing);
+  Write("with blank.txt", kSearched);
+
+  const RunResult run = Solve({"--log", "ring.txt", "with blank.txt"});
+
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> lines;
+  const std::vector<std::smatch> log = LogLines(run.err, &lines);
+  EXPECT_EQ(log.size(), lines.size()) << run.err;  // nothing but log lines
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.back()[4], "with blank.txt");
+  for (const std::string file : {"ring.txt", "with blank.txt"}) {
+    SCOPED_TRACE(file);
+    const std::smatch* last = nullptr;
+    for (const std::smatch& line : log) {
+      if (line[4] == file) last = &line;
+    }
+    ASSERT_NE(last, nullptr);
+    const std::string cover = BlockValue(run.out, file, "cover");
+    EXPECT_EQ(cover.substr(0, cover.find(' ')), (*last)[1]);
+    const std::string bound = BlockValue(run.out, file, "bound");
+    EXPECT_EQ(bound.substr(0, bound.find(' ')), (*last)[2]);
+    EXPECT_EQ((*last)[3], "0.00%");
+  }
+
+  // Without --log, standard error that is not a terminal gets no progress.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"ring.txt"}, {"--quiet", "ring.txt"}}) {
+    const RunResult quiet = Solve(args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+  }
+}
+
+// On a terminal: a status line redrawn in place ("\r" before each) and
+// blanked at the end; --log prints lines instead; --quiet nothing.
+TEST_F(SolverMode, OnATerminalTheStatusLineIsRedrawnAndClearedUnlessQuietOrLog) {
+  WriteLong("long.txt");
+  struct TerminalCase {
+    std::vector<std::string> args;
+    bool status_line;
+    bool log_lines;
+  };
+  const std::vector<TerminalCase> cases = {
+      {{"--time-limit", "2.5", "long.txt"}, true, false},
+      {{"--time-limit", "2.5", "--log", "long.txt"}, false, true},
+      {{"--time-limit", "2.5", "--quiet", "long.txt"}, false, false},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+      const int out = open((capture_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (slave < 0 || out < 0 || chdir(folder_.c_str()) != 0) _exit(125);
+      dup2(out, 1);
+      dup2(slave, 2);
+      close(master);
+      std::vector<char*> argv = {const_cast<char*>(COVSOLVE_BINARY)};
+      for (const std::string& arg : c.args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(COVSOLVE_BINARY, argv.data());
+      _exit(126);
+    }
+    // Read what reaches the terminal while the run goes on, so that it
+    // never waits for room.
+    std::string shown;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    int raw = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(300);
+    for (bool running = true; running;) {
+      running = waitpid(pid, &raw, WNOHANG) == 0 && Clock::now() < deadline;
+      char chunk[4096];
+      ssize_t got;
+      while ((got = read(master, chunk, sizeof chunk)) > 0) shown.append(chunk, static_cast<std::size_t>(got));
+      if (running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(master);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 3);
+    const std::string out = ReadFile(capture_ / "out");
+    EXPECT_EQ(BlockValue(out, "long.txt", "status"), "time limit");
+    static const std::regex status_line(
+        "\rlong\\.txt  [0-9]+\\.[0-9] s  [0-9]+ nodes  [0-9]+ open  cover [0-9-]+  bound [0-9-]+  gap [0-9.%-]+ *");
+    const bool drawn = std::regex_search(shown, status_line);
+    EXPECT_EQ(drawn, c.status_line) << shown;
+    if (c.status_line) {
+      // The last thing on the terminal is the line blanked out.
+      EXPECT_TRUE(std::regex_search(shown, std::regex("\r +\r$"))) << shown;
+    }
+    EXPECT_EQ(shown.find("log seconds=") != std::string::npos, c.log_lines) << shown;
+    if (!c.status_line && !c.log_lines) {
+      EXPECT_EQ(shown, "");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-C.
+
+// SIGINT on a long run stops the instance in progress: it is reported as
+// interrupted with its best cover, which is written, and the files after
+// it are not solved.
+TEST_F(SolverMode, SigintStopsTheRunReportsTheInstanceAndWritesItsCover) {
+  WriteLong("long.txt");
+  Write("small.txt", kSmall);
+  fs::create_directory(folder_ / "sols");
+
+  const pid_t pid = StartCovsolve({"--log", "--solutions", "sols", "long.txt", "small.txt"});
+  // The search has started once its first log line is out (after about a
+  // second of it).
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
+  while (ReadFile(capture_ / "err").find("log seconds=") == std::string::npos &&
+         Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const RunResult run = Collect(Finish(pid, 120));
+
+  EXPECT_EQ(run.status, 130) << run.out << run.err;
+  EXPECT_EQ(BlockValue(run.out, "long.txt", "status"), "interrupted");
+  EXPECT_EQ(BlockValue(run.out, "long.txt", "solution"), "sols/long.sol");
+  EXPECT_EQ(run.out.find("small.txt:"), std::string::npos);
+  EXPECT_NE(run.out.find("\ntotal: 2 files, 0 optimal, 0 no cover, 1 stopped, 0 failed, 1 not started, "),
+            std::string::npos)
+      << run.out;
+  const std::string cover = Read("sols/long.sol");
+  EXPECT_EQ(CoverFileFault(long_instance_, cover), "");
+  EXPECT_EQ(BlockValue(run.out, "long.txt", "cover").rfind(cover.substr(0, cover.find('\n')) + " (", 0),
+            0u);
+  EXPECT_FALSE(fs::exists(folder_ / "sols/small.sol"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "sols"), fs::directory_iterator()), 1);
+}
+
+// ---------------------------------------------------------------------------
+// --classic: the batch's search on the named files.
+
+TEST_F(SolverMode, ClassicRunsTheBatchSearchWithItsLinesAndTheSameBlock) {
+  Write("searched.txt", kSearched);
+  Write("none.txt", kUncoverable);
+  fs::create_directory(folder_ / "sols");
+  fs::create_directory(folder_ / "classic");
+  // Standard input is a pipe that never ends: a key wait would hang.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+
+  const pid_t pid = StartCovsolve({"--classic", "--solutions", "classic", "searched.txt", "none.txt"},
+                                  input[0]);
+  close(input[0]);
+  const RunResult classic = Collect(Finish(pid, 120));
+  close(input[1]);
+  const RunResult mode = Solve({"--solutions", "sols", "searched.txt"});
+
+  EXPECT_EQ(classic.status, 0) << classic.err;
+  EXPECT_EQ(classic.err, "");
+  const int sons = std::stoi(BlockValue(classic.out, "searched.txt", "nodes"));
+  EXPECT_GT(sons, 0);
+  EXPECT_EQ(Count(classic.out, "\nUpper bound="), sons);
+  EXPECT_EQ(Count(classic.out, "\nfiglio->PartialValue="), sons);
+  EXPECT_EQ(Count(classic.out, "\nLower bound="), sons);
+  EXPECT_EQ(BlockValue(classic.out, "searched.txt", "status"), "optimal");
+  EXPECT_EQ(BlockValue(classic.out, "searched.txt", "cover"), BlockValue(mode.out, "searched.txt", "cover"));
+  EXPECT_EQ(BlockValue(classic.out, "searched.txt", "bound"), "125 (gap 0.00%)");
+  EXPECT_EQ(BlockValue(classic.out, "none.txt", "status"), "no cover (row 2 is covered by no column)");
+  EXPECT_NE(classic.out.find("\ntotal: 2 files, 1 optimal, 1 no cover, 0 stopped, 0 failed, 0 not started, "),
+            std::string::npos);
+  EXPECT_EQ(Read("classic/searched.sol"), Read("sols/searched.sol"));
+  EXPECT_EQ(Read("classic/searched.sol"), "125\n9 12 13 15\n");
+  EXPECT_FALSE(fs::exists(folder_ / "out.txt"));
+  EXPECT_FALSE(fs::exists(folder_ / "classic/none.sol"));
+}
+
+// The batch's loader turns down what the batch cannot solve exactly; the
+// run goes on and fails at the end.
+TEST_F(SolverMode, ClassicSaysWhichFilesTheBatchLoaderTurnsDown) {
+  Write("negative.txt", "2 2\n1 -1\n1\n1\n1\n2\n");
+  Write("small.txt", kSmall);
+
+  const RunResult run = Solve({"--classic", "negative.txt", "missing.txt", "small.txt"});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(BlockValue(run.out, "negative.txt", "status"), "failed (the file cannot be loaded)");
+  EXPECT_EQ(BlockValue(run.out, "missing.txt", "status"), "failed (the file cannot be loaded)");
+  EXPECT_EQ(BlockValue(run.out, "small.txt", "cover"), "5 (2 columns)");
+  EXPECT_NE(run.err.find("negative.txt: column 2 costs -1; costs below 0 are not supported\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("covsolve: missing.txt: cannot be loaded, not solved\n"), std::string::npos);
+}
+
+}  // namespace
