@@ -201,10 +201,16 @@ long long CeilBound(double bound) {
 // the open nodes, or the incumbent's cost when that is smaller (nothing
 // open: the search is over). The core's costs are all above 0 (the
 // reduction took the others), so 0 bounds it before the root has a bound.
-long long GlobalBound(const Search& s) {
-  if (!s.bounded) return 0;
-  const double cover = s.has_cover ? static_cast<double>(s.cover_cost) : HUGE_VAL;
-  return std::max(0LL, CeilBound(std::min(s.open.SmallestBound(), cover)));
+// False when nothing bounds it (no cover and nothing open, which a search
+// stopped at once may leave).
+bool GlobalBound(const Search& s, long long* bound) {
+  *bound = 0;
+  if (!s.bounded) return true;
+  const double smallest = std::min(s.open.SmallestBound(),
+                                   s.has_cover ? static_cast<double>(s.cover_cost) : HUGE_VAL);
+  if (smallest == HUGE_VAL) return false;
+  *bound = std::max(0LL, CeilBound(smallest));
+  return true;
 }
 
 void ReportProgress(Search* s, bool force) {
@@ -221,17 +227,21 @@ void ReportProgress(Search* s, bool force) {
   progress.open_nodes = s->open.Size();
   progress.has_cover = s->has_cover;
   progress.cover_cost = s->cover_cost + s->taken_cost;
-  progress.bound = GlobalBound(*s) + s->taken_cost;
+  progress.has_bound = GlobalBound(*s, &progress.bound);
+  progress.bound += s->taken_cost;
   s->settings->on_progress(s->settings->progress_context, progress);
 }
 
 // Checks the limits and the interrupt flag; once one holds it stays so.
-bool ShouldStop(Search* s) {
+// The node limit counts the nodes bounded, the root included, and is
+// looked at only between nodes (`between_nodes`): a run once started is
+// finished, and the root is always bounded whole.
+bool ShouldStop(Search* s, bool between_nodes) {
   if (s->stopped) return true;
   const TSolveSettings& settings = *s->settings;
   if (settings.interrupted != nullptr && *settings.interrupted != 0) {
     s->stop = TSolveStatus::kInterrupted;
-  } else if (settings.node_limit >= 0 && s->nodes >= settings.node_limit) {
+  } else if (between_nodes && settings.node_limit >= 0 && s->nodes >= settings.node_limit) {
     s->stop = TSolveStatus::kNodeLimit;
   } else if (settings.time_limit >= 0.0 && s->Seconds() >= settings.time_limit) {
     s->stop = TSolveStatus::kTimeLimit;
@@ -271,6 +281,7 @@ void OfferCover(Search* s, const std::vector<int>& cols, long long cost) {
   s->cover_cost = cost;
   s->cover = cols;
   DropByRootReducedCosts(s);
+  ReportProgress(s, true);
 }
 
 long long CostOf(const Search& s, const std::vector<int>& cols) {
@@ -415,7 +426,9 @@ void OnBetter(void* context, const double* u, const double* /*reduced_cost*/, do
   if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
 }
 
-bool OnShouldStop(void* context) { return ShouldStop(static_cast<Listener*>(context)->search); }
+bool OnShouldStop(void* context) {
+  return ShouldStop(static_cast<Listener*>(context)->search, false);
+}
 
 // Bounds the node whose subproblem is built, from the multipliers in s->u
 // (per sub row). Offers the covers it meets. Returns the outcome.
@@ -603,7 +616,7 @@ struct ExactMethod {
   Search* s;
   SonBeingMade son{};
 
-  bool Stop() { return ShouldStop(s); }
+  bool Stop() { return ShouldStop(s, true); }
   Node* TakeNext() {
     if (s->open.dive != nullptr) {
       Node* node = s->open.dive;
@@ -634,7 +647,7 @@ struct ExactMethod {
       made->bound = s->sub.fixed_cost;
       return true;
     }
-    if (ShouldStop(s)) {
+    if (ShouldStop(s, true)) {
       KeepOpen(s, father->path, father->depth + 1, father->bound, father->u, -1);
       return false;
     }
@@ -798,7 +811,13 @@ bool SolveCover(const TSparseInstance& instance, const TSolveSettings& settings,
       RunSearch(s);
       result->status = s->stopped ? s->stop : TSolveStatus::kOptimal;
       result->nodes = s->nodes;
-      result->bound = (s->stopped ? GlobalBound(*s) : s->cover_cost) + reduced.TakenCost;
+      if (s->stopped) {
+        result->has_bound = GlobalBound(*s, &result->bound);
+      } else {
+        result->has_bound = true;
+        result->bound = s->cover_cost;
+      }
+      result->bound += reduced.TakenCost;
       ok = FillResult(*s, reduced, result);
       ReportProgress(s, true);
     }

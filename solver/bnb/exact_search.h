@@ -25,6 +25,7 @@ struct TSolveProgress {
   long long open_nodes;
   bool has_cover;
   long long cover_cost;
+  bool has_bound;       // always, but in the first moments of a search stopped at once
   long long bound;      // the best proven lower bound, a whole number
 };
 
@@ -34,8 +35,9 @@ struct TSolveSettings {
   // Set (to non-zero) from a signal handler to stop the search as soon as
   // it can; null: never.
   const volatile std::sig_atomic_t* interrupted = nullptr;
-  // Called about every `progress_interval` seconds, and once more at the
-  // end; null: never.
+  // Called about every `progress_interval` seconds, whenever the incumbent
+  // improves, and once more at the end; null: never. The values are the
+  // instance's, the columns that the reduction took included.
   void (*on_progress)(void* context, const TSolveProgress& progress) = nullptr;
   void* progress_context = nullptr;
   double progress_interval = 1.0;
@@ -47,6 +49,7 @@ struct TSolveResult {
   long long cost = 0;      // of the cover, when there is one
   int* Cols = nullptr;     // its columns, 0-based, ascending
   int NumCols = 0;
+  bool has_bound = false;  // a lower bound is known (always, when a cover is)
   long long bound = 0;     // the best proven lower bound, a whole number
   long long nodes = 0;     // nodes bounded, the root included
   double seconds = 0.0;

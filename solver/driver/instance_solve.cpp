@@ -7,7 +7,6 @@
 #include "driver/reader_messages.h"
 #include "problem/instance_lists.h"
 #include "problem/instance_reader.h"
-#include "problem/reduction.h"
 #include "problem/sparse_instance.h"
 
 namespace {
@@ -45,18 +44,6 @@ bool ReadInstance(const char* path, TSparseInstance* instance, TFileOutcome* out
   outcome->NumCol = instance->NumCol;
   outcome->NonZeros = static_cast<long long>(NonZeros(*instance));
   return true;
-}
-
-// The cost of the columns that the search's reduction takes before it
-// searches: the search's progress reports leave them out, and the display
-// adds them back. The reduction is run here for this alone, and only when
-// progress is shown; it is the search's own, so the cost is the same.
-long long ReductionCost(const TSparseInstance& instance) {
-  TReducedInstance reduced = {};
-  if (!ReduceInstance(instance, &reduced)) return 0;
-  const long long cost = reduced.TakenCost;
-  FreeReducedInstance(&reduced);
-  return cost;
 }
 
 TFileStatus StatusOf(TSolveStatus status) {
@@ -99,7 +86,7 @@ void TakeResult(const char* path, const TSparseInstance& instance, const TSolveR
     outcome->UncoverableRow = result.uncoverable_row;
     return;
   }
-  outcome->HasBound = result.bound < kSearchHasNoBound;
+  outcome->HasBound = result.has_bound;
   outcome->Bound = result.bound;
   if (!result.has_cover) return;
   TCoverFault fault;
@@ -129,8 +116,7 @@ void SolveInstanceFile(const char* path, const TSolveSettings& settings, TProgre
     return;
   }
   TProgressDisplay display;
-  StartProgress(&display, progress,
-                path, progress == TProgressMode::kNone ? 0 : ReductionCost(instance));
+  StartProgress(&display, progress, path);
   TSolveSettings watched = settings;
   watched.on_progress = ShowProgress;
   watched.progress_context = &display;

@@ -30,13 +30,13 @@ struct ShownValues {
   std::string gap;
 };
 
-ShownValues Values(const TProgressDisplay& display, const TSolveProgress& progress) {
+ShownValues Values(const TSolveProgress& progress) {
   ShownValues shown{"-", "-", "-"};
-  const bool has_bound = progress.bound < kSearchHasNoBound;
-  const long long bound = progress.bound + display.CostOffset;
+  const bool has_bound = progress.has_bound;
+  const long long bound = progress.bound;
   if (has_bound) shown.bound = std::to_string(bound);
   if (progress.has_cover) {
-    const long long cost = progress.cover_cost + display.CostOffset;
+    const long long cost = progress.cover_cost;
     shown.cover = std::to_string(cost);
     if (has_bound) {
       char gap[32];
@@ -48,7 +48,7 @@ ShownValues Values(const TProgressDisplay& display, const TSolveProgress& progre
 }
 
 void ShowLogLine(const TProgressDisplay& display, const TSolveProgress& progress) {
-  const ShownValues shown = Values(display, progress);
+  const ShownValues shown = Values(progress);
   char line[512];
   std::snprintf(line, sizeof line, "log seconds=%.3f nodes=%lld open=%lld cover=%s bound=%s gap=%s file=",
                 progress.seconds, progress.nodes, progress.open_nodes, shown.cover.c_str(),
@@ -63,7 +63,7 @@ void ShowLogLine(const TProgressDisplay& display, const TSolveProgress& progress
 // could not be drawn over), blanks over what the old one had beyond it.
 void ShowStatusLine(TProgressDisplay* display, const TSolveProgress& progress) {
   if (display->DrawnLength == 0 && progress.seconds < kFirstStatusSeconds) return;
-  const ShownValues shown = Values(*display, progress);
+  const ShownValues shown = Values(progress);
   char line[512];
   std::snprintf(line, sizeof line, "%s  %.1f s  %lld nodes  %lld open  cover %s  bound %s  gap %s",
                 display->File, progress.seconds, progress.nodes, progress.open_nodes,
@@ -85,9 +85,8 @@ TProgressMode ChooseProgressMode(bool quiet, bool log) {
   return isatty(STDERR_FILENO) ? TProgressMode::kStatusLine : TProgressMode::kNone;
 }
 
-void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file,
-                   long long cost_offset) {
-  *display = TProgressDisplay{mode, file, cost_offset, kDefaultWidth, 0};
+void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file) {
+  *display = TProgressDisplay{mode, file, kDefaultWidth, 0};
   if (mode == TProgressMode::kStatusLine) display->Width = TerminalWidth();
 }
 

@@ -25,7 +25,6 @@ enum class TProgressMode {
 struct TProgressDisplay {
   TProgressMode Mode;
   const char* File;       // the instance file being solved
-  long long CostOffset;   // added to the cover cost and bound that the search reports
   int Width;              // the terminal's width, for the status line
   int DrawnLength;        // characters of the status line now on the screen
 };
@@ -34,12 +33,8 @@ struct TProgressDisplay {
 // not.
 TProgressMode ChooseProgressMode(bool quiet, bool log);
 
-// Readies `display` for one instance. The search reports its cover cost
-// and bound without the columns that its reduction took before the search;
-// `cost_offset`, their cost, is added back so that the numbers shown are
-// the instance's.
-void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file,
-                   long long cost_offset);
+// Readies `display` for one instance.
+void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file);
 
 // The search's progress callback; `context` is the TProgressDisplay.
 void ShowProgress(void* context, const TSolveProgress& progress);

@@ -22,10 +22,6 @@
 // characters, a blank and the value. Blocks, and the total line, are
 // separated by an empty line.
 
-// The bound that the search reports when it has none (nothing left open
-// and no cover): no bound is shown then.
-constexpr long long kSearchHasNoBound = 9000000000000000000LL;
-
 enum class TFileStatus {
   kOptimal,      // "optimal"
   kNoCover,      // "no cover (row R is covered by no column)"

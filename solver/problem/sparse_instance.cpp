@@ -24,7 +24,7 @@ bool BuildSparseInstance(int num_rows, int num_cols, const long long* costs,
   bool ok = built.Cost && built.RowStart && built.ColStart && last_row && fill;
   std::size_t nonzeros = 0;
   if (ok) {
-    std::memcpy(built.Cost, costs, sizeof(long long) * cols);
+    if (cols > 0) std::memcpy(built.Cost, costs, sizeof(long long) * cols);
     std::memset(last_row, 0, sizeof(int) * cols);
     std::memset(built.ColStart, 0, sizeof(std::size_t) * (cols + 1));
     for (int r = 0; r < num_rows; r++) {

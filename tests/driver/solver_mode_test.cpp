@@ -22,14 +22,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SOLVER_MODE_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOLVER_MODE_TEST_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,9 +46,10 @@ constexpr const char* kUncoverable = "2 3\n1 1 1\n1\n1\n0\n\n";
 // A cost that is not a whole number.
 constexpr const char* kMalformed = "2 2\n1 x\n1\n1\n1\n2\n";
 
-// The long instance: the shape of the public 400 x 4000 sets at 5 %, whose
-// search runs for many seconds; written once by bench/shape_instance.
-constexpr const char* kLongShape[] = {"400", "4000", "5", "1"};
+// The long instance: 800 x 8000 at 5 %, twice the size of the largest
+// public sets in each direction, whose root leaves a gap of 18 (50 against
+// 68) and whose search runs for hours; written once by bench/shape_instance.
+constexpr const char* kLongShape[] = {"800", "8000", "5", "1"};
 
 struct RunResult {
   int status = -1;      // exit status, or 128 + the signal that ended it
@@ -446,12 +439,6 @@ TEST_F(SolverMode, ExitStatusFollowsTheWorstOutcome) {
 // one column takes it, a column of no cost (or below) is taken, a dearer
 // column is dropped for cheaper ones, no rows need nothing.
 TEST_F(SolverMode, InstancesSettledBeforeAnySearchAreSolvedToo) {
-#ifdef SOLVER_MODE_TEST_SANITIZED
-  GTEST_SKIP() << "when nothing of an instance is left to search, the search's reduction "
-                  "builds its empty core through memcpy from a null pointer (BuildCore in "
-                  "problem/reduction.cpp), which UBSan stops; this table runs in the plain "
-                  "build until that is mended";
-#endif
   struct SettledCase {
     const char* text;
     const char* cover_file;
