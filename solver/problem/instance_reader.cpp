@@ -33,8 +33,8 @@ struct InstanceFile {
 };
 
 int SkipWhiteSpace(std::FILE* stream) {
-  int c = std::getc(stream);
-  while (c != EOF && std::isspace(c)) c = std::getc(stream);
+  int c = getc_unlocked(stream);
+  while (c != EOF && std::isspace(c)) c = getc_unlocked(stream);
   return c;
 }
 
@@ -58,7 +58,7 @@ TokenStatus ReadToken(std::FILE* stream, Token* token) {
   bool negative = false;
   bool well_formed = true;
   int digits = 0;
-  for (bool first = true; c != EOF && !std::isspace(c); c = std::getc(stream), first = false) {
+  for (bool first = true; c != EOF && !std::isspace(c); c = getc_unlocked(stream), first = false) {
     QuoteByte(&token->shown, static_cast<unsigned char>(c));
     if (first && (c == '-' || c == '+')) {
       negative = c == '-';

@@ -1,7 +1,6 @@
 #include "problem/quoted_text.h"
 
 #include <cassert>
-#include <cstdio>
 
 void StartQuote(TQuotedText* quoted) {
   quoted->Text[0] = '\0';
@@ -9,22 +8,30 @@ void StartQuote(TQuotedText* quoted) {
   quoted->Length = 0;
 }
 
+// Every byte of a file's token passes through here while the file is read,
+// so the common case (a printable byte) is a plain store.
 void QuoteByte(TQuotedText* quoted, unsigned char byte) {
   // Counting stops past the cut, so a token of any length is offered safely.
   if (quoted->Bytes > kQuotedBytes) return;
   const int index = quoted->Bytes++;
   char* end = quoted->Text + quoted->Length;
-  const int room = static_cast<int>(sizeof quoted->Text) - quoted->Length;
   int written = 0;
   if (index == kQuotedBytes) {
-    written = std::snprintf(end, static_cast<std::size_t>(room), "...");
+    end[written++] = '.';
+    end[written++] = '.';
+    end[written++] = '.';
   } else if (byte >= 0x20 && byte <= 0x7E) {
-    written = std::snprintf(end, static_cast<std::size_t>(room), "%c", byte);
+    end[written++] = static_cast<char>(byte);
   } else {
-    written = std::snprintf(end, static_cast<std::size_t>(room), "\\x%02X", byte);
+    static const char kHex[] = "0123456789ABCDEF";
+    end[written++] = '\\';
+    end[written++] = 'x';
+    end[written++] = kHex[byte >> 4];
+    end[written++] = kHex[byte & 0xF];
   }
-  assert(written > 0 && written < room);
+  end[written] = '\0';
   quoted->Length += written;
+  assert(quoted->Length < static_cast<int>(sizeof quoted->Text));
 }
 
 void QuoteBytes(TQuotedText* quoted, const char* bytes, std::size_t length) {
