@@ -21,18 +21,19 @@ instance_to_lp() {
 # Runs a command and sets run_seconds (wall clock, from the shell's clock
 # around it), run_peak_kb (peak resident memory, from /usr/bin/time; "-"
 # where that is missing) and run_status; the command's standard output goes
-# to the file $1.
+# to the file $1, its standard error to the file that run_errors names (when
+# that is set and not empty; dropped otherwise).
 timed_run() {
-  local out=$1 stats start end
+  local out=$1 errors=${run_errors:-/dev/null} stats start end
   shift
   stats=$(mktemp)
   run_status=0
   start=$(date +%s.%N)
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%M' -o "$stats" "$@" > "$out" 2> /dev/null || run_status=$?
+    /usr/bin/time -f '%M' -o "$stats" "$@" > "$out" 2> "$errors" || run_status=$?
     run_peak_kb=$(tail -n 1 "$stats")
   else
-    "$@" > "$out" 2> /dev/null || run_status=$?
+    "$@" > "$out" 2> "$errors" || run_status=$?
     run_peak_kb="-"
   fi
   end=$(date +%s.%N)
@@ -40,18 +41,60 @@ timed_run() {
   rm -f "$stats"
 }
 
+# Seconds that cbc may run past its time limit before it is killed: it
+# looks at its clock only between steps (the root's LP of a large instance
+# can take seconds more), and a run that stops by itself reports its best
+# cover and bound, a killed one nothing.
+cbc_grace_seconds=30
+
 # Solves instance $1 with cbc, its LP file written into folder $2, within
-# $3 seconds; sets cbc_cost ("-" when cbc is missing or gave no optimum),
-# cbc_seconds and cbc_peak_kb.
+# $3 seconds of wall-clock time (a number above 0); sets cbc_cost (the
+# optimum; "-" when cbc is missing or gave no optimum), cbc_seconds and
+# cbc_peak_kb, and those that cbc_read_result sets. cbc's output is left in
+# $2/cbc.txt.
 cbc_run() {
   cbc_cost="-"; cbc_seconds="-"; cbc_peak_kb="-"
+  cbc_status="-"; cbc_objective="-"; cbc_bound="-"; cbc_nodes="-"
   command -v cbc > /dev/null || return 0
   instance_to_lp "$1" "$2/model.lp"
-  timed_run "$2/cbc.txt" timeout "$3" cbc "$2/model.lp" solve quit
+  timed_run "$2/cbc.txt" timeout "$(awk -v a="$3" -v b="$cbc_grace_seconds" 'BEGIN { print a + b }')" \
+    cbc "$2/model.lp" timeMode elapsed sec "$3" solve quit
   cbc_seconds=$run_seconds
   cbc_peak_kb=$run_peak_kb
-  if grep -q '^Result - Optimal solution found' "$2/cbc.txt"; then
-    cbc_cost=$(sed -n 's/^Objective value: *\([-0-9.]*\).*/\1/p' "$2/cbc.txt" | head -n 1)
-    cbc_cost=${cbc_cost%.00000000}
+  cbc_read_result "$2/cbc.txt" "$run_status"
+  if [ "$cbc_status" = optimal ]; then cbc_cost=$cbc_objective; fi
+}
+
+# Reads cbc's output $1, from a run that ended with status $2, into
+# cbc_status (optimal, time limit, no cover or failed), cbc_objective (the
+# best cover's cost), cbc_bound (the best bound, rounded up to a whole number:
+# the costs are whole numbers, so no cover costs less; 0.01 is taken off first
+# so that a bound printed a hair above a whole number stays on it) and
+# cbc_nodes; "-" for what the output does not say. A run killed past its
+# time limit says only what its last progress line said.
+cbc_read_result() {
+  local result progress
+  result=$(sed -n 's/^Result - //p' "$1" | head -n 1)
+  case $result in
+    "Optimal solution found"*) cbc_status=optimal ;;
+    "Stopped on time limit"*) cbc_status="time limit" ;;
+    "Problem proven infeasible"*) cbc_status="no cover" ;;
+    *) if [ "$2" = 124 ] || [ "$2" = 137 ]; then cbc_status="time limit"; else cbc_status=failed; fi ;;
+  esac
+  cbc_objective=$(sed -n 's/^Objective value: *\([-+0-9.eE]*\).*/\1/p' "$1" | head -n 1)
+  cbc_bound=$(sed -n 's/^Lower bound: *\([-+0-9.eE]*\).*/\1/p' "$1" | head -n 1)
+  cbc_nodes=$(sed -n 's/^Enumerated nodes: *\([0-9]*\).*/\1/p' "$1" | head -n 1)
+  if [ -z "$result" ]; then
+    # Cbc0010I After N nodes, K on tree, COST best solution, best possible BOUND (S seconds)
+    progress=$(sed -n 's/^Cbc0010I After \([0-9]*\) nodes, [0-9]* on tree, \([-+0-9.eE]*\) best solution, best possible \([-+0-9.eE]*\) .*/\1 \2 \3/p' "$1" | tail -n 1)
+    if [ -n "$progress" ]; then read -r cbc_nodes cbc_objective cbc_bound <<< "$progress"; fi
   fi
+  [ "$cbc_status" != optimal ] || cbc_bound=$cbc_objective
+  # cbc writes 1e+50 for the cost of no cover.
+  cbc_objective=$(awk -v v="$cbc_objective" 'BEGIN {
+    if (v == "" || v + 0 >= 1e49) print "-"; else printf "%.0f", v }')
+  cbc_bound=$(awk -v v="$cbc_bound" 'BEGIN {
+    if (v == "" || v + 0 <= -1e49) { print "-"; exit }
+    b = v - 0.01; c = int(b); if (c < b) c++; printf "%d", c }')
+  cbc_nodes=${cbc_nodes:--}
 }
