@@ -187,6 +187,8 @@ struct Search {
   int root_improvements = 0;
   int son_improvements = 0;
   bool bounded = false;  // the root's run has ended
+  long long bound_reported = 0;  // the bound when BoundRose last saw it rise
+  double expanding_bound = HUGE_VAL;  // of the node taken off the open list, until it is freed
 
   double Cutoff() const { return has_cover ? static_cast<double>(cover_cost) - 1.0 : HUGE_VAL; }
   double Seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -198,16 +200,16 @@ long long CeilBound(double bound) {
 }
 
 // The best proven bound on the core, a whole number: the smallest bound of
-// the open nodes, or the incumbent's cost when that is smaller (nothing
-// open: the search is over). The core's costs are all above 0 (the
+// the open nodes and of the node being expanded, or the incumbent's cost
+// when that is smaller (nothing open: the search is over). The core's costs are all above 0 (the
 // reduction took the others), so 0 bounds it before the root has a bound.
 // False when nothing bounds it (no cover and nothing open, which a search
 // stopped at once may leave).
 bool GlobalBound(const Search& s, long long* bound) {
   *bound = 0;
   if (!s.bounded) return true;
-  const double smallest = std::min(s.open.SmallestBound(),
-                                   s.has_cover ? static_cast<double>(s.cover_cost) : HUGE_VAL);
+  const double smallest = std::min({s.open.SmallestBound(), s.expanding_bound,
+                                    s.has_cover ? static_cast<double>(s.cover_cost) : HUGE_VAL});
   if (smallest == HUGE_VAL) return false;
   *bound = std::max(0LL, CeilBound(smallest));
   return true;
@@ -232,6 +234,16 @@ void ReportProgress(Search* s, bool force) {
   s->settings->on_progress(s->settings->progress_context, progress);
 }
 
+// True when the best proven bound, a whole number, has risen since the
+// last time it was asked: the progress is then reported at once, so that a
+// plot of the bound against time sees each step.
+bool BoundRose(Search* s) {
+  long long bound = 0;
+  if (!GlobalBound(*s, &bound) || bound <= s->bound_reported) return false;
+  s->bound_reported = bound;
+  return true;
+}
+
 // Checks the limits and the interrupt flag; once one holds it stays so.
 // The node limit counts the nodes bounded, the root included, and is
 // looked at only between nodes (`between_nodes`): a run once started is
@@ -246,7 +258,7 @@ bool ShouldStop(Search* s, bool between_nodes) {
   } else if (settings.time_limit >= 0.0 && s->Seconds() >= settings.time_limit) {
     s->stop = TSolveStatus::kTimeLimit;
   } else {
-    ReportProgress(s, false);
+    ReportProgress(s, between_nodes && BoundRose(s));
     return false;
   }
   s->stopped = true;
@@ -618,12 +630,11 @@ struct ExactMethod {
 
   bool Stop() { return ShouldStop(s, true); }
   Node* TakeNext() {
-    if (s->open.dive != nullptr) {
-      Node* node = s->open.dive;
-      s->open.dive = nullptr;
-      return node;
-    }
-    return s->open.heap.empty() ? nullptr : s->open.PopBest();
+    Node* node = s->open.dive;
+    s->open.dive = nullptr;
+    if (node == nullptr && !s->open.heap.empty()) node = s->open.PopBest();
+    if (node != nullptr) s->expanding_bound = node->bound;
+    return node;
   }
   // The incumbent may have improved since the node was filed.
   bool Outdated(const Node* node) const { return node->bound > s->Cutoff(); }
@@ -687,7 +698,10 @@ struct ExactMethod {
     ClearNodeState(s);
   }
   void Drop(Son*) { ClearNodeState(s); }
-  void Free(Node* node) { FreeNode(node); }
+  void Free(Node* node) {
+    s->expanding_bound = HUGE_VAL;
+    FreeNode(node);
+  }
 };
 
 // Bounds the whole core at the root, from multipliers that spread each

@@ -36,7 +36,8 @@ struct TSolveSettings {
   // it can; null: never.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Called about every `progress_interval` seconds, whenever the incumbent
-  // improves, and once more at the end; null: never. The values are the
+  // improves or the proven bound rises, and once more at the end; null:
+  // never. The values are the
   // instance's, the columns that the reduction took included.
   void (*on_progress)(void* context, const TSolveProgress& progress) = nullptr;
   void* progress_context = nullptr;
