@@ -188,9 +188,18 @@ struct Search {
   int son_improvements = 0;
   bool bounded = false;  // the root's run has ended
   long long bound_reported = 0;  // the bound when BoundRose last saw it rise
-  double expanding_bound = HUGE_VAL;  // of the node taken off the open list, until it is freed
+  Node* expanding = nullptr;  // taken off the open list, until it is freed
+  // What the subgradient runs read as they go (TDualSettings): a bound
+  // above `cutoff` prunes, and the steps aim at `target`; both follow the
+  // incumbent.
+  double cutoff = HUGE_VAL;
+  double target = 1.0;
 
-  double Cutoff() const { return has_cover ? static_cast<double>(cover_cost) - 1.0 : HUGE_VAL; }
+  // True when a proven bound (a bound less its margin) shows that nothing
+  // below it beats the incumbent.
+  bool Beaten(double proven_bound) const {
+    return has_cover && CannotImprove(proven_bound, 0.0, static_cast<double>(cover_cost));
+  }
   double Seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 };
 
@@ -208,7 +217,8 @@ long long CeilBound(double bound) {
 bool GlobalBound(const Search& s, long long* bound) {
   *bound = 0;
   if (!s.bounded) return true;
-  const double smallest = std::min({s.open.SmallestBound(), s.expanding_bound,
+  const double expanding = s.expanding != nullptr ? s.expanding->bound : HUGE_VAL;
+  const double smallest = std::min({s.open.SmallestBound(), expanding,
                                     s.has_cover ? static_cast<double>(s.cover_cost) : HUGE_VAL});
   if (smallest == HUGE_VAL) return false;
   *bound = std::max(0LL, CeilBound(smallest));
@@ -277,12 +287,11 @@ double ReducedCostSlack(double cost, double reduced_cost, int longest) {
 // incumbent: with them no cover could cost less.
 void DropByRootReducedCosts(Search* s) {
   if (!s->has_cover || s->root_rc.empty()) return;
-  const double cutoff = s->Cutoff();
   for (int c = 0; c < s->core->NumCol; c++) {
     if (s->dropped[c] || s->root_rc[c] == HUGE_VAL) continue;
     const double slack =
         ReducedCostSlack(static_cast<double>(s->core->Cost[c]), s->root_rc[c], s->root_longest);
-    if (s->root_bound + s->root_rc[c] - slack > cutoff) s->dropped[c] = 1;
+    if (s->Beaten(s->root_bound + s->root_rc[c] - slack)) s->dropped[c] = 1;
   }
 }
 
@@ -292,6 +301,8 @@ void OfferCover(Search* s, const std::vector<int>& cols, long long cost) {
   s->has_cover = true;
   s->cover_cost = cost;
   s->cover = cols;
+  s->cutoff = static_cast<double>(cost) - 1.0;
+  s->target = static_cast<double>(cost);
   DropByRootReducedCosts(s);
   ReportProgress(s, true);
 }
@@ -428,7 +439,7 @@ struct Listener {
   bool root;
 };
 
-void OnBetter(void* context, const double* u, const double* /*reduced_cost*/, double /*bound*/) {
+void OnBetter(void* context, const double* u) {
   Listener* listener = static_cast<Listener*>(context);
   Search* s = listener->search;
   if (!listener->root && (s->son_improvements++ % kSonCoverEvery) != 0) return;
@@ -451,33 +462,33 @@ TDualOutcome BoundSubproblem(Search* s, bool root) {
   settings.step_factor = root ? kRootStepFactor : kSonStepFactor;
   settings.min_step_factor = kMinStepFactor;
   settings.stall_limit = root ? kRootStallLimit : kSonStallLimit;
-  settings.cutoff = s->Cutoff();
-  settings.target = s->has_cover ? static_cast<double>(s->cover_cost) : HUGE_VAL;
+  settings.cutoff = &s->cutoff;
+  settings.target = &s->target;
   if (!s->has_cover) {
-    // No cover yet: aim at a greedy one.
+    // No cover yet: one from the starting multipliers gives the steps a
+    // target.
     int count = 0;
     const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
     if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
-    settings.target = s->has_cover ? static_cast<double>(s->cover_cost) : 1.0;
-    settings.cutoff = s->Cutoff();
   }
   Listener listener{s, root};
   TDualListener hooks{OnBetter, OnShouldStop, &listener};
   TDualOutcome outcome{};
   RunDual(problem, settings, s->u.data(), s->rc.data(), &s->dual, &hooks, &outcome);
-  if (!outcome.cut_off && !outcome.stopped) {
-    int count = 0;
-    const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
-    if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
-  }
   if (outcome.exact) {
-    // The Lagrangian solution covers the subproblem at the bound: the
-    // cheapest cover below this node.
+    // The Lagrangian solution covers the subproblem, and its cost is the
+    // true bound: the cheapest cover below this node. Its cost is added up
+    // in whole numbers here; the node is then pruned against it, unless
+    // the bound's margin is too wide to tell.
     std::vector<int> lagrangian;
     for (int j = 0; j < problem.NumCol; j++) {
       if (s->rc[j] < 0.0) lagrangian.push_back(j);
     }
     OfferSubCover(s, lagrangian.data(), static_cast<int>(lagrangian.size()));
+  } else if (!outcome.cut_off && !outcome.stopped) {
+    int count = 0;
+    const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
+    if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
   }
   return outcome;
 }
@@ -487,20 +498,21 @@ TDualOutcome BoundSubproblem(Search* s, bool root) {
 // when leaving it out would.
 void FixByReducedCosts(Search* s, double bound) {
   if (!s->has_cover) return;
-  const double cutoff = s->Cutoff();
   for (int j = 0; j < static_cast<int>(s->sub.col_id.size()); j++) {
     const int col = s->sub.col_id[j];
+    if (s->dropped[col]) continue;  // by a cover found during the node's own run
     const double slack = ReducedCostSlack(s->sub.cost[j], s->rc[j], s->sub.longest);
-    if (bound + s->rc[j] - slack > cutoff) {
+    if (s->Beaten(bound + s->rc[j] - slack)) {
       s->decided.push_back(col * 2);
-    } else if (s->rc[j] < 0.0 && bound - s->rc[j] - slack > cutoff) {
+    } else if (s->rc[j] < 0.0 && s->Beaten(bound - s->rc[j] - slack)) {
       s->decided.push_back(col * 2 + 1);
     }
   }
 }
 
 // The branching column: among the rows of the node's subproblem, the one
-// with the fewest free columns (not fixed just now), and of these the one
+// with the fewest free columns (neither fixed just now nor dropped during
+// the node's run), and of these the one
 // with the smallest reduced cost. Its son with the column decided to 1
 // comes first. -1 when no free column is left. Measured against the free
 // column of smallest reduced cost over the whole subproblem and against the
@@ -509,6 +521,7 @@ void FixByReducedCosts(Search* s, double bound) {
 int BranchColumn(const Search& s, std::size_t fixed_from) {
   const Subproblem& sub = s.sub;
   std::vector<unsigned char> fixed_now(sub.col_id.size(), 0);
+  for (std::size_t j = 0; j < sub.col_id.size(); j++) fixed_now[j] = s.dropped[sub.col_id[j]];
   for (std::size_t t = fixed_from; t < s.decided.size(); t++) {
     const int j = s.sub_col[s.decided[t] / 2];
     if (j >= 0) fixed_now[j] = 1;
@@ -553,8 +566,10 @@ float* SaveMultipliers(const Search& s) {
 }
 
 // Offers the columns decided to 1 at the node being built, those that the
-// fixing from `fixed_from` on set to 1 included, when they cover every row.
-void OfferDecidedWhole(Search* s, std::size_t fixed_from) {
+// fixing from `fixed_from` on set to 1 included, when they cover every row:
+// they are then the cheapest cover below the node (the core's costs are all
+// above 0). Returns whether they do.
+bool OfferDecidedWhole(Search* s, std::size_t fixed_from) {
   std::vector<int> cols;
   AddDecidedToOne(*s, &cols);
   std::vector<int> rows_left(s->sub.row_id.size(), 0);
@@ -568,7 +583,9 @@ void OfferDecidedWhole(Search* s, std::size_t fixed_from) {
       if (rows_left[s->sub.col_row[k]]++ == 0) uncovered--;
     }
   }
-  if (uncovered == 0) OfferCover(s, cols, CostOf(*s, cols));
+  if (uncovered != 0) return false;
+  OfferCover(s, cols, CostOf(*s, cols));
+  return true;
 }
 
 // Files an open node: in the dive's place when that is free (the next node
@@ -608,6 +625,19 @@ void KeepOpen(Search* s, const Decisions* path, int depth, double bound, const f
   FileNode(s, node);
 }
 
+// Fixes what the bound of the node being built allows, and files the node
+// with its branching column, unless its columns decided to 1 then cover
+// every row (that cover is offered) or no free column is left (nothing
+// below it then covers). Its decisions are `path` plus those made while
+// building it.
+void FixAndFile(Search* s, const Decisions* path, int depth, double bound) {
+  const std::size_t fixed_from = s->decided.size();
+  FixByReducedCosts(s, bound);
+  if (OfferDecidedWhole(s, fixed_from)) return;
+  const int branch = BranchColumn(*s, fixed_from);
+  if (branch >= 0) KeepOpen(s, path, depth, bound, nullptr, branch);
+}
+
 // The son being made: the search's workspace holds its decisions and its
 // subproblem from Derive until the son is filed or dropped.
 struct SonBeingMade {
@@ -633,11 +663,11 @@ struct ExactMethod {
     Node* node = s->open.dive;
     s->open.dive = nullptr;
     if (node == nullptr && !s->open.heap.empty()) node = s->open.PopBest();
-    if (node != nullptr) s->expanding_bound = node->bound;
+    s->expanding = node;
     return node;
   }
   // The incumbent may have improved since the node was filed.
-  bool Outdated(const Node* node) const { return node->bound > s->Cutoff(); }
+  bool Outdated(const Node* node) const { return s->Beaten(node->bound); }
   int BranchColumn(const Node* node) const { return node->branch; }
   Son* Derive(Node* father, int column, int value, TSonStatus* status) {
     son = SonBeingMade{father, TDualOutcome{}, 0.0};
@@ -651,8 +681,7 @@ struct ExactMethod {
   }
   // A leaf's bound is its cost. An open son is bounded, unless a limit
   // holds already: it then stays open with its father's bound, as it does
-  // when a limit stops its run. False when the run settled the son: it met
-  // the son's cheapest cover, or it stopped.
+  // when a limit stops its run. False when it stopped.
   bool Bound(Node* father, Son* made, TSonStatus status) {
     if (status == TSonStatus::kLeaf) {
       made->bound = s->sub.fixed_cost;
@@ -667,16 +696,16 @@ struct ExactMethod {
     made->outcome = BoundSubproblem(s, false);
     made->bound = made->outcome.bound - made->outcome.margin;
     if (made->outcome.stopped) {
-      if (!(made->bound > s->Cutoff())) {
+      if (!s->Beaten(made->bound)) {
         KeepOpen(s, father->path, father->depth + 1, made->bound, nullptr, -1);
       }
       return false;
     }
-    return !made->outcome.exact;
+    return true;
   }
-  bool Pruned(const Son* made) const {
-    return made->outcome.cut_off || made->bound > s->Cutoff();
-  }
+  // A son whose run met its cheapest cover (`exact`) has offered it, and
+  // is pruned here against it like any other.
+  bool Pruned(const Son* made) const { return made->outcome.cut_off || s->Beaten(made->bound); }
   // Every row is covered by the columns decided to 1.
   void Leaf(Son*) {
     std::vector<int> cols;
@@ -684,22 +713,13 @@ struct ExactMethod {
     OfferCover(s, cols, CostOf(*s, cols));
     ClearNodeState(s);
   }
-  // Fixes what the son's bound allows, picks its branching column and files
-  // it; when the fixing leaves no free column, the son holds one candidate.
   void File(Son* made) {
-    const std::size_t fixed_from = s->decided.size();
-    FixByReducedCosts(s, made->bound);
-    const int branch = ::BranchColumn(*s, fixed_from);
-    if (branch < 0) {
-      OfferDecidedWhole(s, fixed_from);
-    } else {
-      KeepOpen(s, made->father->path, made->father->depth + 1, made->bound, nullptr, branch);
-    }
+    FixAndFile(s, made->father->path, made->father->depth + 1, made->bound);
     ClearNodeState(s);
   }
   void Drop(Son*) { ClearNodeState(s); }
   void Free(Node* node) {
-    s->expanding_bound = HUGE_VAL;
+    s->expanding = nullptr;
     FreeNode(node);
   }
 };
@@ -736,23 +756,19 @@ bool BoundRoot(Search* s) {
   s->root_longest = sub.longest;
   for (int j = 0; j < static_cast<int>(sub.col_id.size()); j++) s->root_rc[sub.col_id[j]] = s->rc[j];
   DropByRootReducedCosts(s);
-  if (outcome.cut_off || outcome.exact || bound > s->Cutoff()) {
+  if (outcome.cut_off || s->Beaten(bound)) {
     ClearNodeState(s);
     return false;
   }
   // The root is filed as any son is (ExactMethod::File), but a stopped root
   // is kept whole, with no fixing, so that its bound stands.
-  const std::size_t fixed_from = s->decided.size();
-  if (!outcome.stopped) FixByReducedCosts(s, bound);
-  const int branch = BranchColumn(*s, fixed_from);
-  if (branch < 0) {
-    OfferDecidedWhole(s, fixed_from);
-    ClearNodeState(s);
-    return false;
+  if (outcome.stopped) {
+    KeepOpen(s, nullptr, 1, bound, nullptr, BranchColumn(*s, s->decided.size()));
+  } else {
+    FixAndFile(s, nullptr, 1, bound);
   }
-  KeepOpen(s, nullptr, 1, bound, nullptr, branch);
   ClearNodeState(s);
-  return !outcome.stopped;
+  return !outcome.stopped && !s->open.Empty();
 }
 
 void RunSearch(Search* s) {
@@ -761,7 +777,11 @@ void RunSearch(Search* s) {
   RunSearchLoop(&method);
 }
 
+// Frees every node the search holds: the open ones, and the one being
+// expanded when running out of memory cut its expansion short.
 void FreeOpen(Search* s) {
+  if (s->expanding != nullptr) FreeNode(s->expanding);
+  s->expanding = nullptr;
   if (s->open.dive != nullptr) FreeNode(s->open.dive);
   for (Node* node : s->open.heap) FreeNode(node);
   s->open.dive = nullptr;
@@ -823,15 +843,15 @@ bool SolveCover(const TSparseInstance& instance, const TSolveSettings& settings,
       s->start = start;
       s->last_progress = start;
       RunSearch(s);
-      result->status = s->stopped ? s->stop : TSolveStatus::kOptimal;
       result->nodes = s->nodes;
-      if (s->stopped) {
-        result->has_bound = GlobalBound(*s, &result->bound);
-      } else {
-        result->has_bound = true;
-        result->bound = s->cover_cost;
-      }
-      result->bound += reduced.TakenCost;
+      // A limit seen once the bound had already met the cover (the last
+      // open node settled, or a stopped run that proved it) stops nothing.
+      long long bound = 0;
+      const bool settled = !s->stopped || (s->has_cover && GlobalBound(*s, &bound) &&
+                                            bound >= s->cover_cost);
+      result->status = settled ? TSolveStatus::kOptimal : s->stop;
+      result->has_bound = settled || GlobalBound(*s, &bound);
+      result->bound = (settled ? s->cover_cost : bound) + reduced.TakenCost;
       ok = FillResult(*s, reduced, result);
       ReportProgress(s, true);
     }

@@ -124,8 +124,7 @@ void SolveLoadedInstance(TBrenchStruct* root, TIncumbent* best, int* max_length)
   std::memcpy(root->RedCost, GS.RedCost, sizeof(float) * GS.RedCostDim);
   std::memcpy(root->Penalty, GS.Penalty, sizeof(float) * GS.PenaltyDim);
   if (RunCover.Found == 1) TakeRunCover(best, root, ub);
-  if (is_optimal_reached == 1) {
-    root->PartialValue = ub;
+  if (is_optimal_reached == 1) {  // the root's cover, the incumbent already, is optimal
     DeleteNode(&root);
     return;
   }

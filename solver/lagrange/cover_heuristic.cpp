@@ -59,15 +59,13 @@ struct Heap {
 bool InitCoverWorkspace(TCoverWorkspace* workspace, int rows, int cols) {
   *workspace = TCoverWorkspace{};
   workspace->Cover = TryNewArray<int>(rows);
-  workspace->Score = TryNewArray<double>(cols);
+  workspace->Gain = TryNewArray<double>(cols);
   workspace->Uncovered = TryNewArray<int>(cols);
   workspace->Heap = TryNewArray<int>(cols);
   workspace->HeapKey = TryNewArray<double>(cols);
   workspace->Chosen = TryNewArray<int>(cols);
   workspace->Taken = TryNewArray<unsigned char>(cols);
-  workspace->RowRoom = rows;
-  workspace->ColRoom = cols;
-  const bool ok = workspace->Cover && workspace->Score && workspace->Uncovered && workspace->Heap &&
+  const bool ok = workspace->Cover && workspace->Gain && workspace->Uncovered && workspace->Heap &&
                   workspace->HeapKey && workspace->Chosen && workspace->Taken;
   if (!ok) FreeCoverWorkspace(workspace);
   return ok;
@@ -75,7 +73,7 @@ bool InitCoverWorkspace(TCoverWorkspace* workspace, int rows, int cols) {
 
 void FreeCoverWorkspace(TCoverWorkspace* workspace) {
   std::free(workspace->Cover);
-  std::free(workspace->Score);
+  std::free(workspace->Gain);
   std::free(workspace->Uncovered);
   std::free(workspace->Heap);
   std::free(workspace->HeapKey);
@@ -89,7 +87,7 @@ double GreedyCover(const TDualProblem& problem, const double* u, TCoverWorkspace
   const int m = problem.NumRow;
   const int n = problem.NumCol;
   int* cover = workspace->Cover;
-  double* gain = workspace->Score;
+  double* gain = workspace->Gain;
   int* fresh = workspace->Uncovered;
   int* chosen = workspace->Chosen;
   unsigned char* taken = workspace->Taken;

@@ -9,14 +9,12 @@
 
 struct TCoverWorkspace {
   int* Cover;         // per row: how many chosen columns cover it
-  double* Score;      // per column
+  double* Gain;       // per column: its cost less the multipliers of its rows not yet covered
   int* Uncovered;     // per column: its rows not yet covered
   int* Heap;          // columns by score, smallest first
   double* HeapKey;    // the score each heap entry was filed with
   int* Chosen;        // the chosen columns
   unsigned char* Taken;  // per column
-  int RowRoom;
-  int ColRoom;
 };
 
 bool InitCoverWorkspace(TCoverWorkspace* workspace, int rows, int cols);

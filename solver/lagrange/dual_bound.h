@@ -11,20 +11,23 @@
 // a lower bound on every cover of the subproblem. Subgradient steps move u
 // toward a target (the best cover known) to raise L.
 //
-// Rounding. L is a sum of doubles and each rc(j) a difference of them, so
-// the value computed may lie above the true L(u). Summing n terms in
-// double precision errs by at most n * eps times the sum of the terms'
-// magnitudes (eps = 2^-53, the unit roundoff, to first order). The terms
-// here are the multipliers, the fixed cost and the reduced costs of the
-// columns of the Lagrangian solution; each rc(j) adds at most (rows of j) *
-// eps times (cost(j) + the multipliers subtracted). Every evaluation
-// therefore computes `margin` = (rows + columns + longest column + 2) *
-// 2 * eps * (sum of those magnitudes), twice the first-order bound, and
-// every decision that relies on the bound (pruning, fixing, optimality)
-// uses value - margin: the true L(u) is at least that. On the OR-Library
-// instances the margin is about 1e-10. With whole-number costs a subproblem whose bound
-// exceeds the incumbent's cost minus 1 by more than the margin holds no
-// cheaper cover.
+// Rounding. The computed L(u) may lie above the true one, for two reasons:
+//  - each rc(j) is the cost less the multipliers of j's rows, subtracted
+//    one by one; with eps = 2^-53, the unit roundoff, the computed rc(j)
+//    lies within delta(j) = rows(j) * eps * (|cost(j)| + the multipliers
+//    subtracted) of the true one, to first order. A column whose computed
+//    rc(j) is below delta(j) may truly be negative (or more negative than
+//    computed): its term can be too high by up to delta(j);
+//  - L is then a sum of N terms (the fixed cost, the multipliers and the
+//    negative rc(j)), which errs by at most N * eps times the sum of their
+//    magnitudes.
+// Every evaluation computes `margin` as twice the sum of both bounds, so
+// the true L(u) is at least value - margin, and every decision that relies
+// on the bound (pruning, fixing, optimality) uses value - margin. On the
+// OR-Library instances the margin is about 1e-10; it grows with the costs'
+// size and with the number of columns whose reduced cost is near 0.
+// With whole-number costs a subproblem whose bound exceeds the incumbent's
+// cost minus 1 by more than the margin holds no cheaper cover.
 
 // A subproblem in compact form: rows 0 .. NumRow - 1, columns 0 .. NumCol - 1,
 // each column's rows and each row's columns ascending.
@@ -45,16 +48,20 @@ struct TDualSettings {
   double step_factor;      // f of the step f * (target - L) / |g|^2, at the start
   double min_step_factor;  // the run ends once f falls below this
   int stall_limit;         // iterations without a better bound before f is halved
-  double cutoff;           // a bound above this (by more than the margin) ends the run
-  double target;           // the value the steps aim at: the best cover known
+  // Read anew at each evaluation, so that a better cover found during the
+  // run (by the listener) takes effect at once:
+  const double* cutoff;    // a bound above this (by more than the margin) ends the run
+  const double* target;    // the value the steps aim at: the best cover known
 };
 
 struct TDualOutcome {
   double bound;     // the best L(u) of the run
   double margin;    // its rounding margin: the true L(u) >= bound - margin
-  int iterations;
   bool cut_off;     // bound - margin > cutoff
-  bool exact;       // the Lagrangian solution at the best u is a cover of cost `bound`
+  // The Lagrangian solution at the best u (the columns with rc < 0) covers
+  // every row: a cover whose cost is the true L(u), optimal for the
+  // subproblem. Its computed cost may differ from `bound` by the margin.
+  bool exact;
   bool stopped;     // the listener asked to stop
 };
 
@@ -64,19 +71,16 @@ struct TDualWorkspace {
   double* Subgradient;  // per row
   double* Best;         // per row: the multipliers of the best bound so far
   int* Cover;           // per row: how many Lagrangian columns cover it
-  int RowRoom;
-  int ColRoom;
 };
 
 bool InitDualWorkspace(TDualWorkspace* workspace, int rows, int cols);
 void FreeDualWorkspace(TDualWorkspace* workspace);
 
-// Called with the multipliers and the reduced costs of each evaluation that
-// improves the bound (the solver mode builds covers from them); asked
-// before each iteration whether to stop (a limit or an interrupt). Either
-// may be null.
+// Called with the multipliers of each evaluation that improves the bound
+// (the solver mode builds covers from them); asked before each iteration
+// whether to stop (a limit or an interrupt). Either may be null.
 struct TDualListener {
-  void (*on_better)(void* context, const double* u, const double* reduced_cost, double bound);
+  void (*on_better)(void* context, const double* u);
   bool (*should_stop)(void* context);
   void* context;
 };

@@ -14,6 +14,7 @@
 
 #include "bnb/exact_search.h"
 #include "lagrange/dual_bound.h"
+#include "problem/memory.h"
 #include "problem/problem_record.h"
 #include "problem/reduction.h"
 #include "problem/sparse_instance.h"
@@ -199,13 +200,47 @@ TEST(SolveCover, StopsAtItsLimitsWithTheBestCoverAndBound) {
       EXPECT_LE(solved.result.bound, solved.result.cost);
     }
   }
-  // A node limit above what the search needs changes nothing.
-  TSolveSettings roomy;
-  roomy.node_limit = full.result.nodes + 10;
-  Solved solved;
-  Solve(instance, roomy, &solved);
-  EXPECT_EQ(solved.result.status, TSolveStatus::kOptimal);
-  EXPECT_EQ(solved.result.cost, full.result.cost);
+  // A node limit that the search does not pass changes nothing, also when
+  // it is reached with the last node, nothing being left open.
+  for (long long limit : {full.result.nodes, full.result.nodes + 10}) {
+    SCOPED_TRACE(testing::Message() << "node limit " << limit);
+    TSolveSettings roomy;
+    roomy.node_limit = limit;
+    Solved solved;
+    Solve(instance, roomy, &solved);
+    EXPECT_EQ(solved.result.status, TSolveStatus::kOptimal);
+    EXPECT_EQ(solved.result.cost, full.result.cost);
+    EXPECT_EQ(solved.result.bound, full.result.cost);
+  }
+}
+
+// Running out of memory at any allocation of the search's own arrays and
+// nodes ends it cleanly: SolveCover says so and holds nothing (the
+// sanitizer build's leak check). Each allocation in turn is made to fail,
+// the first of them first, until a run gets through all of them, which must
+// then find the optimum.
+TEST(SolveCover, RunningOutOfMemoryLosesNothing) {
+  const SmallInstance instance = NeedsASearch();
+  Sparse sparse(instance);
+  TSolveResult full{};
+  ASSERT_TRUE(SolveCover(sparse.instance, TSolveSettings{}, &full));
+  long successes = 0;
+  for (; successes < 100000; successes++) {
+    FailTryAllocationsAfter(successes);
+    TSolveResult result{};
+    const bool solved = SolveCover(sparse.instance, TSolveSettings{}, &result);
+    FailTryAllocationsAfter(-1);
+    if (!solved) {
+      EXPECT_EQ(result.Cols, nullptr);
+      continue;
+    }
+    EXPECT_EQ(result.status, TSolveStatus::kOptimal);
+    EXPECT_EQ(result.cost, full.cost);
+    FreeSolveResult(&result);
+    break;
+  }
+  EXPECT_GT(successes, 20) << "the failures must reach the search's nodes";
+  FreeSolveResult(&full);
 }
 
 // With whole-number costs a cover cheaper than the incumbent costs at most
@@ -274,6 +309,48 @@ TEST(EvaluateDual, TheMarginCoversTheRoundingError) {
     ASSERT_LE(error, margin) << "trial " << trial;
     EXPECT_LT(margin, 1e-3);
   }
+}
+
+// Reduced costs that round to 0 or above while truly below it: every
+// column costs 2^31 - 1 and covers every row; one multiplier is that cost,
+// the others 1.1e-7, each too small to move the difference it is taken
+// from, so every column's reduced cost is computed as 0 where it truly is
+// -1.1e-5. Summed over thousands of columns, the true bound lies well below
+// the computed one; the margin must reach down to it.
+TEST(EvaluateDual, TheMarginCoversReducedCostsRoundedUpToZero) {
+  constexpr int kSmallRows = 100;
+  constexpr int kCols = 20000;
+  const double cost = 2147483647.0;
+  const double tiny = 1.1e-7;
+  std::vector<double> costs(kCols, cost);
+  std::vector<double> u(kSmallRows + 1, tiny);
+  u[kSmallRows] = cost;
+  std::vector<std::size_t> col_start{0};
+  std::vector<int> col_row;
+  for (int j = 0; j < kCols; j++) {
+    for (int i = 0; i <= kSmallRows; i++) col_row.push_back(i);
+    col_start.push_back(col_row.size());
+  }
+  TDualProblem problem{};
+  problem.NumRow = kSmallRows + 1;
+  problem.NumCol = kCols;
+  problem.Cost = costs.data();
+  problem.ColStart = col_start.data();
+  problem.ColRow = col_row.data();
+  problem.LongestColumn = kSmallRows + 1;
+  std::vector<double> reduced(kCols);
+  double margin = 0.0;
+  const double value = EvaluateDual(problem, u.data(), reduced.data(), &margin);
+
+  __float128 exact = 0;
+  for (double multiplier : u) exact += multiplier;
+  __float128 rc = cost;
+  for (double multiplier : u) rc -= multiplier;
+  ASSERT_LT(rc, 0);
+  exact += rc * kCols;
+  EXPECT_EQ(reduced[0], 0.0) << "the fixture must round the reduced costs up to 0";
+  EXPECT_GT(static_cast<double>(static_cast<__float128>(value) - exact), 0.1);
+  EXPECT_LE(static_cast<__float128>(value) - margin, exact) << "the margin falls short";
 }
 
 // The reduction keeps an optimal cover: the core's optimum plus the cost of
