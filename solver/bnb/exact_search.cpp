@@ -439,13 +439,13 @@ struct Listener {
   bool root;
 };
 
-void OnBetter(void* context, const double* u) {
+void OnBetter(void* context, const double* u, const double* reduced_cost) {
   Listener* listener = static_cast<Listener*>(context);
   Search* s = listener->search;
   if (!listener->root && (s->son_improvements++ % kSonCoverEvery) != 0) return;
   if (listener->root && (s->root_improvements++ % kRootCoverEvery) != 0) return;
   int count = 0;
-  const double cost = GreedyCover(s->sub.View(), u, &s->greedy, &count);
+  const double cost = GreedyCover(s->sub.View(), u, reduced_cost, &s->greedy, &count);
   if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
 }
 
@@ -468,7 +468,7 @@ TDualOutcome BoundSubproblem(Search* s, bool root) {
     // No cover yet: one from the starting multipliers gives the steps a
     // target.
     int count = 0;
-    const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
+    const double cost = GreedyCover(problem, s->u.data(), nullptr, &s->greedy, &count);
     if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
   }
   Listener listener{s, root};
@@ -487,7 +487,8 @@ TDualOutcome BoundSubproblem(Search* s, bool root) {
     OfferSubCover(s, lagrangian.data(), static_cast<int>(lagrangian.size()));
   } else if (!outcome.cut_off && !outcome.stopped) {
     int count = 0;
-    const double cost = GreedyCover(problem, s->u.data(), &s->greedy, &count);
+    // RunDual leaves the reduced costs at the final multipliers.
+    const double cost = GreedyCover(problem, s->u.data(), s->rc.data(), &s->greedy, &count);
     if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.Chosen, count);
   }
   return outcome;

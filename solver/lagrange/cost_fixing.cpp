@@ -1,7 +1,6 @@
 #include "lagrange/cost_fixing.h"
 
 #include "lagrange/run_cover.h"
-
 #include "problem/index_list.h"
 #include "problem/problem_record.h"
 

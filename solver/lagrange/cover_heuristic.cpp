@@ -82,7 +82,8 @@ void FreeCoverWorkspace(TCoverWorkspace* workspace) {
   *workspace = TCoverWorkspace{};
 }
 
-double GreedyCover(const TDualProblem& problem, const double* u, TCoverWorkspace* workspace,
+double GreedyCover(const TDualProblem& problem, const double* u, const double* reduced_cost,
+                   TCoverWorkspace* workspace,
                    int* num_chosen) {
   const int m = problem.NumRow;
   const int n = problem.NumCol;
@@ -95,8 +96,13 @@ double GreedyCover(const TDualProblem& problem, const double* u, TCoverWorkspace
   std::memset(taken, 0, static_cast<std::size_t>(n));
   Heap heap{workspace->Heap, workspace->HeapKey, 0};
   for (int j = 0; j < n; j++) {
-    double value = problem.Cost[j];
-    for (std::size_t k = problem.ColStart[j]; k < problem.ColStart[j + 1]; k++) value -= u[problem.ColRow[k]];
+    double value = 0.0;
+    if (reduced_cost != nullptr) {
+      value = reduced_cost[j];
+    } else {
+      value = problem.Cost[j];
+      for (std::size_t k = problem.ColStart[j]; k < problem.ColStart[j + 1]; k++) value -= u[problem.ColRow[k]];
+    }
     gain[j] = value;
     fresh[j] = static_cast<int>(problem.ColStart[j + 1] - problem.ColStart[j]);
     if (fresh[j] > 0) heap.Push(j, Score(value, fresh[j]));

@@ -24,5 +24,9 @@ void FreeCoverWorkspace(TCoverWorkspace* workspace);
 // the caller has none) guided by the multipliers `u`, and returns its
 // cost, FixedCost excluded; its columns go to workspace->Chosen
 // (*num_chosen of them). Costs are whole numbers, so the sum is exact.
-double GreedyCover(const TDualProblem& problem, const double* u, TCoverWorkspace* workspace,
+// `reduced_cost`, when not null, holds the reduced costs at `u` as
+// EvaluateDual computes them (a subgradient run has them at hand), which
+// spares computing them again.
+double GreedyCover(const TDualProblem& problem, const double* u, const double* reduced_cost,
+                   TCoverWorkspace* workspace,
                    int* num_chosen);

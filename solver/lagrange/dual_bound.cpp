@@ -152,7 +152,7 @@ void RunDual(const TDualProblem& problem, const TDualSettings& settings, double*
       std::memcpy(best_u, u, row_bytes);
       stall = 0;
       if (listener != nullptr && listener->on_better != nullptr) {
-        listener->on_better(listener->context, u);
+        listener->on_better(listener->context, u, rc);
       }
       if (evaluation.value - evaluation.margin > *settings.cutoff) {
         outcome->cut_off = true;

@@ -76,11 +76,12 @@ struct TDualWorkspace {
 bool InitDualWorkspace(TDualWorkspace* workspace, int rows, int cols);
 void FreeDualWorkspace(TDualWorkspace* workspace);
 
-// Called with the multipliers of each evaluation that improves the bound
-// (the solver mode builds covers from them); asked before each iteration
-// whether to stop (a limit or an interrupt). Either may be null.
+// Called with the multipliers and the reduced costs of each evaluation
+// that improves the bound (the solver mode builds covers from them); asked
+// before each iteration whether to stop (a limit or an interrupt). Either
+// may be null.
 struct TDualListener {
-  void (*on_better)(void* context, const double* u);
+  void (*on_better)(void* context, const double* u, const double* reduced_cost);
   bool (*should_stop)(void* context);
   void* context;
 };
