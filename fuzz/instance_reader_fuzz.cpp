@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
-#include "bnb/search_node.h"
-#include "lagrange/subgradient.h"
-#include "problem/instance_lists.h"
-#include "problem/instance_reader.h"
-#include "problem/problem_record.h"
-#include "problem/record_build.h"
+#include "classic/instance_lists.h"
+#include "classic/instance_reader.h"
+#include "classic/problem_record.h"
+#include "classic/record_build.h"
+#include "classic/search_node.h"
+#include "classic/subgradient.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bnb/search_loop.h"
+#include "classic/memory.h"
 #include "lagrange/cover_heuristic.h"
 #include "lagrange/dual_bound.h"
-#include "problem/memory.h"
 #include "problem/reduction.h"
 
 // Glossary. The core is what the reduction leaves of the instance; the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bnb/son_derivation.h"
+#include "classic/son_derivation.h"
 
 // The branch-and-bound loop that both searches run: the batch's, on the
 // nodes of the global problem record, and the solver mode's, on compact

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bnb/incumbent.h"
-#include "bnb/search_node.h"
-#include "driver/batch.h"
+#include "classic/batch.h"
+#include "classic/incumbent.h"
+#include "classic/instance_loading.h"
+#include "classic/problem_record.h"
+#include "classic/search_node.h"
 #include "driver/cover_check.h"
-#include "driver/instance_loading.h"
 #include "driver/reader_messages.h"
-#include "problem/problem_record.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "problem/problem_record.h"
+#include "classic/problem_record.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "classic/instance_lists.h"
+#include "classic/instance_reader.h"
 #include "driver/cover_check.h"
 #include "driver/reader_messages.h"
-#include "problem/instance_lists.h"
-#include "problem/instance_reader.h"
 #include "problem/sparse_instance.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "driver/batch.h"
+#include "classic/batch.h"
 #include "driver/solver_run.h"
 #include "driver/standard_descriptors.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "problem/memory.h"
+#include "classic/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "problem/memory.h"
+#include "classic/memory.h"
 
 bool BuildSparseInstance(int num_rows, int num_cols, const long long* costs,
                          const std::size_t* row_start, const int* row_cols,

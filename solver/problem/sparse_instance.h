@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "problem/instance_lists.h"
+#include "classic/instance_lists.h"
 
 // An instance held as row and column lists only, with no rows x columns
 // array, so that its memory is in proportion to its non-zeros: the form

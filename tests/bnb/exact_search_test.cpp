@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bnb/exact_search.h"
+#include "classic/memory.h"
+#include "classic/problem_record.h"
 #include "lagrange/dual_bound.h"
-#include "problem/memory.h"
-#include "problem/problem_record.h"
 #include "problem/reduction.h"
 #include "problem/sparse_instance.h"
 #include "support/small_instances.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "classic/instance_lists.h"
 #include "driver/cover_check.h"
 #include "driver/cover_file.h"
-#include "problem/instance_lists.h"
 #include "problem/sparse_instance.h"
 #include "support/test_support.h"
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "problem/instance_reader.h"
-#include "problem/problem_record.h"
+#include "classic/instance_reader.h"
+#include "classic/problem_record.h"
 #include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)

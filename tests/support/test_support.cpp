@@ -10,11 +10,11 @@
 #include <fstream>
 #include <vector>
 
-#include "bnb/incumbent.h"
-#include "bnb/search_node.h"
-#include "driver/batch.h"
-#include "problem/instance_reader.h"
-#include "problem/problem_record.h"
+#include "classic/batch.h"
+#include "classic/incumbent.h"
+#include "classic/instance_reader.h"
+#include "classic/problem_record.h"
+#include "classic/search_node.h"
 
 namespace {
 
