@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Instance files, in the formats that set-covering instances are published
+// in, plain or compressed with gzip (told by the file's first bytes, never
+// by its name):
+//  - row:     "m n", the n column costs, then for each row the number k of
+//             columns that cover it and those k columns (1 ... n);
+//  - rail:    "m n", then for each column its cost, the number k of rows it
+//             covers and those k rows (1 ... m);
+//  - steiner: "n m" (columns first), then m rows of three columns each
+//             (1 ... n); every column costs 1.
+// Every value is a whole decimal number that fits an int, separated by
+// white space; the line layout carries no meaning. A file is read whole or
+// not at all.
+
+namespace covsolve {
+
+enum class FileFormat { kAuto, kRow, kRail, kSteiner };
+
+// The format's name as the command line and the messages spell it: "auto",
+// "row", "rail", "steiner".
+const char* FileFormatName(FileFormat format);
+
+// The format named `name`; false when no format has that name.
+bool ParseFileFormat(const std::string& name, FileFormat* format);
+
+enum class FileFaultKind {
+  kCannotOpen,  // the file cannot be opened: system_error says why (ENOENT
+                // for a missing file, EISDIR for a folder, ...)
+  kReadError,   // a read failed: system_error says why
+  kMalformed,   // the bytes break the format (a damaged gzip stream too)
+  kAmbiguous,   // kAuto: more than one format fits; the text names them
+  kStopped,     // the read was stopped by the caller's flag
+};
+
+// A fault of an instance file, said where it is found. what() is the whole
+// message: "PATH: line L: TEXT", or "PATH: TEXT" when no line applies (the
+// file cannot be opened, or the read was stopped). TEXT names the value
+// and the fault, e.g. "the cost of column 3 is not a decimal integer:
+// \"2.5\"", and quotes bytes of the file only through QuoteBytes
+// (problem/quoted_text.h), so no raw byte reaches a terminal.
+class FileFault : public std::runtime_error {
+ public:
+  FileFault(FileFaultKind kind, std::string path, long long line, std::string text,
+            int system_error = 0);
+  FileFaultKind kind() const { return kind_; }
+  const std::string& path() const { return path_; }
+  long long line() const { return line_; }  // 1-based; 0 when none applies
+  const std::string& text() const { return text_; }
+  int system_error() const { return system_error_; }  // an errno value, or 0
+
+ private:
+  FileFaultKind kind_;
+  std::string path_;
+  long long line_;
+  std::string text_;
+  int system_error_;
+};
+
+// An instance as its file lists it, turned into rows whatever the format:
+// the costs as written, and each row's columns as listed (0-based, each
+// below num_cols, repeats kept; a rail file's rows list their columns
+// ascending).
+struct InstanceLists {
+  int num_rows = 0;
+  int num_cols = 0;
+  std::vector<int> costs;              // num_cols of them
+  std::vector<std::size_t> row_start;  // num_rows + 1 entries, row_start[0] = 0
+  std::vector<int> row_cols;           // row r: row_cols[row_start[r] .. row_start[r + 1])
+  FileFormat format = FileFormat::kRow;  // the format the file was read in
+  // With kAuto: how the format was told, for a log line, e.g. "the file
+  // fits the row format alone".
+  std::string detection;
+};
+
+struct ReadControl {
+  // Looked at while the file is read; once true, the read ends with a
+  // kStopped fault. Null: never.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// Reads the file at `path` in `format`. With kAuto the file is read once
+// and parsed in every format; the one that fits it alone is taken. When
+// several fit, a kAmbiguous fault names them and asks for the format;
+// when none fits, the fault is that of the format whose parse got
+// furthest. Throws FileFault for every fault of the file, std::bad_alloc
+// when its lists cannot be held. Memory is taken only as the file's
+// values arrive, so a header that announces more than the file holds
+// costs nothing. Safe to call from several threads at once.
+InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
+                               const ReadControl& control = {});
+
+}  // namespace covsolve
