@@ -51,17 +51,6 @@ bool CheckAgainst(int num_rows, int num_instance_cols, ColumnRows rows_of, Colum
 
 }  // namespace
 
-bool CheckCover(const TSparseInstance& instance, const int* cols, int num_cols, long long cost,
-                TCoverFault* fault) {
-  auto rows_of = [&instance](int col, const int** first, int* count) {
-    *first = instance.ColRow + instance.ColStart[col];
-    *count = static_cast<int>(instance.ColStart[col + 1] - instance.ColStart[col]);
-  };
-  auto cost_of = [&instance](int col) { return instance.Cost[col]; };
-  return CheckAgainst(instance.NumRow, instance.NumCol, rows_of, cost_of, cols, num_cols, cost,
-                      fault);
-}
-
 bool CheckCoverOfGS(const int* cols, int num_cols, long long cost, TCoverFault* fault) {
   auto rows_of = [](int col, const int** first, int* count) {
     *first = GS.ColRows[col];

@@ -2,12 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
-#include "classic/instance_lists.h"
-#include "classic/instance_reader.h"
-#include "driver/cover_check.h"
-#include "driver/reader_messages.h"
-#include "problem/sparse_instance.h"
+#include "driver/interrupt_signal.h"
 
 namespace {
 
@@ -17,119 +15,100 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads the file and builds the instance's row and column lists from it;
-// the file's lists are freed at once, so that only one form is held while
-// the search runs. False after a message.
-bool ReadInstance(const char* path, TSparseInstance* instance, TFileOutcome* outcome) {
-  TInstanceLists lists = {};
-  TReaderMessages messages;
-  BeginReaderMessages(&messages);
-  const int read = ReadInstanceLists(path, &lists);
-  EndReaderMessages(&messages);
-  if (read == 0) {
-    std::fprintf(stderr, "covsolve: %s: cannot be read, not solved\n", path);
+// Reads the file into `instance`; false after a message.
+bool Read(const char* path, covsolve::Format format, TProgressMode progress,
+          std::unique_ptr<covsolve::Instance>* instance, TFileOutcome* outcome) {
+  try {
+    covsolve::ReadReport report{};
+    *instance = std::make_unique<covsolve::Instance>(
+        covsolve::ReadInstance(path, format, &report, &InterruptRequested));
+    if (progress == TProgressMode::kLogLines && format == covsolve::Format::kAuto) {
+      std::fprintf(stderr, "log format=%s (%s) file=%s\n", covsolve::FormatName(report.format),
+                   report.detection.c_str(), path);
+    }
+  } catch (const covsolve::Error& error) {
+    std::fprintf(stderr, "covsolve: %s; not solved\n", error.what());
     outcome->Failure = "the file cannot be read";
     return false;
-  }
-  const bool built = BuildSparseInstance(lists, instance);
-  FreeInstanceLists(&lists);
-  if (!built) {
-    std::fprintf(stderr, "covsolve: %s: out of memory: the instance's lists cannot be held\n",
-                 path);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n", path);
     outcome->Failure = "out of memory";
     return false;
   }
   outcome->Read = true;
-  outcome->NumRow = instance->NumRow;
-  outcome->NumCol = instance->NumCol;
-  outcome->NonZeros = static_cast<long long>(NonZeros(*instance));
+  outcome->NumRow = (*instance)->num_rows();
+  outcome->NumCol = (*instance)->num_columns();
+  outcome->NonZeros = (*instance)->num_nonzeros();
   return true;
 }
 
-TFileStatus StatusOf(TSolveStatus status) {
+TFileStatus StatusOf(covsolve::Status status) {
   switch (status) {
-    case TSolveStatus::kOptimal:
+    case covsolve::Status::kOptimal:
       return TFileStatus::kOptimal;
-    case TSolveStatus::kNoCover:
+    case covsolve::Status::kNoCover:
       return TFileStatus::kNoCover;
-    case TSolveStatus::kTimeLimit:
+    case covsolve::Status::kTimeLimit:
       return TFileStatus::kTimeLimit;
-    case TSolveStatus::kNodeLimit:
+    case covsolve::Status::kNodeLimit:
       return TFileStatus::kNodeLimit;
-    case TSolveStatus::kInterrupted:
+    case covsolve::Status::kInterrupted:
+      return TFileStatus::kInterrupted;
+    case covsolve::Status::kOutOfMemory:
       break;
   }
-  return TFileStatus::kInterrupted;
+  return TFileStatus::kFailed;
 }
 
-// The search's cover must pass the check, and its bound must lie at or
-// below the cover's cost, on it when the cover is said to be optimal.
-bool ResultHolds(const TSparseInstance& instance, const TSolveResult& result, bool has_bound,
-                 TCoverFault* fault) {
-  if (!CheckCover(instance, result.Cols, result.NumCols, result.cost, fault)) return false;
-  const bool proved = result.status == TSolveStatus::kOptimal;
-  if (has_bound && (result.bound > result.cost || (proved && result.bound != result.cost))) {
-    std::snprintf(fault->Text, sizeof fault->Text, "the bound %lld does not fit the cost %lld%s",
-                  result.bound, result.cost, proved ? " of a cover said to be optimal" : "");
-    return false;
-  }
-  return true;
-}
-
-// Takes the search's result into the outcome, its cover only once the
-// check has passed.
-void TakeResult(const char* path, const TSparseInstance& instance, const TSolveResult& result,
-                TFileOutcome* outcome) {
+// Takes the search's result into the outcome. Memory that ran out during
+// the search fails the instance, but what was found is reported.
+void TakeResult(const char* path, const covsolve::Result& result, TFileOutcome* outcome) {
   outcome->Status = StatusOf(result.status);
   outcome->Nodes = result.nodes;
-  if (result.status == TSolveStatus::kNoCover) {
-    outcome->UncoverableRow = result.uncoverable_row;
+  if (result.status == covsolve::Status::kNoCover) {
+    outcome->UncoverableRow = result.uncovered_row;
     return;
   }
-  outcome->HasBound = result.has_bound;
+  if (result.status == covsolve::Status::kOutOfMemory) {
+    std::fprintf(stderr, "covsolve: %s: out of memory while solving; the best cover and bound "
+                         "found before are reported\n", path);
+    outcome->Failure = "out of memory";
+  }
+  outcome->HasBound = true;
   outcome->Bound = result.bound;
-  if (!result.has_cover) return;
-  TCoverFault fault;
-  if (!ResultHolds(instance, result, outcome->HasBound, &fault)) {
-    std::fprintf(stderr,
-                 "covsolve: BUG: %s: the cover that the search found fails its check: %s. "
-                 "It is not reported; please report this fault with the instance file.\n",
-                 path, fault.Text);
-    outcome->Status = TFileStatus::kFailed;
-    outcome->Failure = std::string("the cover failed its check: ") + fault.Text;
-    outcome->HasBound = false;
-    return;
-  }
-  outcome->HasCover = true;
+  outcome->HasCover = result.has_cover;
   outcome->Cost = result.cost;
-  outcome->Cols.assign(result.Cols, result.Cols + result.NumCols);
+  outcome->Cols = result.columns;
 }
 
 }  // namespace
 
-void SolveInstanceFile(const char* path, const TSolveSettings& settings, TProgressMode progress,
-                       TFileOutcome* outcome) {
+void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
+                       TProgressMode progress, TFileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
-  TSparseInstance instance = {};
-  if (!ReadInstance(path, &instance, outcome)) {
+  std::unique_ptr<covsolve::Instance> instance;
+  if (!Read(path, format, progress, &instance, outcome)) {
     outcome->Seconds = SecondsSince(start);
     return;
   }
   TProgressDisplay display;
   StartProgress(&display, progress, path);
-  TSolveSettings watched = settings;
-  watched.on_progress = ShowProgress;
-  watched.progress_context = &display;
-  TSolveResult result;
-  const bool solved = SolveCover(instance, watched, &result);
-  EndProgress(&display);
-  if (solved) {
-    TakeResult(path, instance, result, outcome);
-    FreeSolveResult(&result);
-  } else {
+  options.on_progress = [&display](const covsolve::Progress& shown) {
+    ShowProgress(&display, shown);
+  };
+  try {
+    TakeResult(path, covsolve::Solve(*instance, options), outcome);
+  } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: %s: out of memory while solving\n", path);
     outcome->Failure = "out of memory";
+  } catch (const std::logic_error& fault) {
+    std::fprintf(stderr,
+                 "covsolve: BUG: %s: %s. It is not reported; please report this fault with the "
+                 "instance file.\n",
+                 path, fault.what());
+    outcome->Status = TFileStatus::kFailed;
+    outcome->Failure = std::string("the cover failed its check: ") + fault.what();
   }
-  FreeSparseInstance(&instance);
+  EndProgress(&display);
   outcome->Seconds = SecondsSince(start);
 }

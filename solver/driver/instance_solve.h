@@ -1,15 +1,15 @@
 #pragma once
 
-#include "bnb/exact_search.h"
+#include "covsolve/covsolve.h"
 #include "driver/progress_display.h"
 #include "driver/result_block.h"
 
-// One instance file in the solver mode: read into lists, held as row and
-// column lists only (never as the batch's dense record), solved by
-// SolveCover within `settings`, its cover checked against the instance.
-// Fills `outcome` (which NewFileOutcome made) for the result block; the
-// cover file is the caller's. Faults are said on standard error: the
-// reader's, memory that cannot be had, and, loudly, a cover that fails its
-// check, which is a fault of the solver.
-void SolveInstanceFile(const char* path, const TSolveSettings& settings, TProgressMode progress,
-                       TFileOutcome* outcome);
+// One instance file in the solver mode: read in `format`, solved by
+// covsolve::Solve within `options` (whose progress callback this sets),
+// its cover checked by the library before it is reported. Fills `outcome`
+// (which NewFileOutcome made) for the result block; the cover file is the
+// caller's. Faults are said on standard error: the file's, memory that
+// cannot be had, and, loudly, a cover that fails its check, which is a
+// fault of the solver.
+void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
+                       TProgressMode progress, TFileOutcome* outcome);

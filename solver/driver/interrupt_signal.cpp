@@ -2,13 +2,14 @@
 
 #include <signal.h>
 
-volatile std::sig_atomic_t InterruptRequested = 0;
+std::atomic<bool> InterruptRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores to the flag");
 
 namespace {
 
-// Only a store to a volatile sig_atomic_t is safe in a handler; everything
+// Only a store to a lock-free atomic is safe in a handler; everything
 // else happens when the search sees the flag.
-extern "C" void OnInterrupt(int) { InterruptRequested = 1; }
+extern "C" void OnInterrupt(int) { InterruptRequested.store(true); }
 
 }  // namespace
 

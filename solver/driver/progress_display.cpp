@@ -30,7 +30,7 @@ struct ShownValues {
   std::string gap;
 };
 
-ShownValues Values(const TSolveProgress& progress) {
+ShownValues Values(const covsolve::Progress& progress) {
   ShownValues shown{"-", "-", "-"};
   const bool has_bound = progress.has_bound;
   const long long bound = progress.bound;
@@ -47,7 +47,7 @@ ShownValues Values(const TSolveProgress& progress) {
   return shown;
 }
 
-void ShowLogLine(const TProgressDisplay& display, const TSolveProgress& progress) {
+void ShowLogLine(const TProgressDisplay& display, const covsolve::Progress& progress) {
   const ShownValues shown = Values(progress);
   char line[512];
   std::snprintf(line, sizeof line, "log seconds=%.3f nodes=%lld open=%lld cover=%s bound=%s gap=%s file=",
@@ -61,7 +61,7 @@ void ShowLogLine(const TProgressDisplay& display, const TSolveProgress& progress
 // Redraws the status line over the one on the screen: back to the line's
 // start, the new text cut to the terminal's width (a line that wrapped
 // could not be drawn over), blanks over what the old one had beyond it.
-void ShowStatusLine(TProgressDisplay* display, const TSolveProgress& progress) {
+void ShowStatusLine(TProgressDisplay* display, const covsolve::Progress& progress) {
   if (display->DrawnLength == 0 && progress.seconds < kFirstStatusSeconds) return;
   const ShownValues shown = Values(progress);
   char line[512];
@@ -90,8 +90,7 @@ void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* fi
   if (mode == TProgressMode::kStatusLine) display->Width = TerminalWidth();
 }
 
-void ShowProgress(void* context, const TSolveProgress& progress) {
-  TProgressDisplay* display = static_cast<TProgressDisplay*>(context);
+void ShowProgress(TProgressDisplay* display, const covsolve::Progress& progress) {
   if (display->Mode == TProgressMode::kLogLines) ShowLogLine(*display, progress);
   if (display->Mode == TProgressMode::kStatusLine) ShowStatusLine(display, progress);
 }

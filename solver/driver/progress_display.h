@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bnb/exact_search.h"
+#include "covsolve/covsolve.h"
 
 // What the solver mode shows of a search while it runs, on standard error,
-// from the search's progress reports (TSolveSettings::on_progress, about
+// from the search's progress reports (covsolve::Options::on_progress, about
 // once a second and once more at the end):
 //  - a status line, redrawn in place and cleared at the end, when standard
 //    error is a terminal:
@@ -36,8 +36,8 @@ TProgressMode ChooseProgressMode(bool quiet, bool log);
 // Readies `display` for one instance.
 void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file);
 
-// The search's progress callback; `context` is the TProgressDisplay.
-void ShowProgress(void* context, const TSolveProgress& progress);
+// Shows one progress report.
+void ShowProgress(TProgressDisplay* display, const covsolve::Progress& progress);
 
 // Clears the status line, so that what is printed next starts clean.
 void EndProgress(TProgressDisplay* display);

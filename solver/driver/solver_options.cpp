@@ -76,7 +76,7 @@ constexpr OptionName kOptions[] = {
     {"--version", OptionKind::kFlag},      {"--quiet", OptionKind::kFlag},
     {"--log", OptionKind::kFlag},          {"--classic", OptionKind::kFlag},
     {"--time-limit", OptionKind::kValue},  {"--node-limit", OptionKind::kValue},
-    {"--solutions", OptionKind::kValue},
+    {"--solutions", OptionKind::kValue},   {"--format", OptionKind::kValue},
 };
 
 // Splits "--name=value" into its name (copied into `name`) and value.
@@ -109,6 +109,15 @@ bool IsNegativeNumber(const char* value) {
 
 // Takes a value option's value into `options`; false after a usage error.
 bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
+  if (std::strcmp(name, "--format") == 0) {
+    try {
+      options->Format = covsolve::ParseFormat(value);
+    } catch (const covsolve::Error&) {
+      UsageError("--format %s is not a format (auto, row, rail or steiner)", Quote(value).Text);
+      return false;
+    }
+    return true;
+  }
   const bool limit = std::strcmp(name, "--solutions") != 0;
   if (limit && IsNegativeNumber(value)) {
     UsageError("%s %s: a limit cannot be negative", name, Quote(value).Text);
@@ -209,7 +218,7 @@ bool OptionsAgree(const ParseState& state) {
 }  // namespace
 
 TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options) {
-  *options = TSolverOptions{-1.0, -1, nullptr, false, false, false, nullptr, 0};
+  *options = TSolverOptions{};
   options->Files = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<std::size_t>(argc)));
   if (options->Files == nullptr) {
     std::fprintf(stderr, "covsolve: out of memory for the command line\n");
@@ -250,6 +259,9 @@ void PrintUsage() {
       "  --time-limit SECONDS  stop each instance's search after SECONDS (a decimal number\n"
       "                        >= 0) and report the best cover and bound found\n"
       "  --node-limit N        stop each instance after N nodes bounded (a whole number >= 0)\n"
+      "  --format FORMAT       the files' format: auto (the default: told from the content),\n"
+      "                        row (OR-Library), rail (crew scheduling, column by column)\n"
+      "                        or steiner (Steiner triple covering); gzip is read in each\n"
       "  --solutions DIR       write the cover of each instance NAME.txt to DIR/NAME.sol\n"
       "                        (DIR must exist): the cost, then the columns from 1, ascending\n"
       "  --quiet               no progress line on standard error\n"

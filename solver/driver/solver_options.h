@@ -1,19 +1,22 @@
 #pragma once
 
+#include "covsolve/covsolve.h"
+
 // The command line of the solver mode, `covsolve [options] FILE...`: what
 // the options say, parsed once before anything is solved.
 
 constexpr const char* kCovsolveVersion = "covsolve 0.4.0";
 
 struct TSolverOptions {
-  double TimeLimit;         // seconds per instance; below 0: none
-  long long NodeLimit;      // nodes bounded per instance; below 0: none
-  const char* SolutionDir;  // folder for the cover files; null: none written
-  bool Quiet;               // no progress on standard error
-  bool Log;                 // progress as lines, one per line
-  bool Classic;             // the batch's search and bounding instead
-  char** Files;             // the instance files, in the order given
-  int NumFiles;
+  double TimeLimit = -1.0;           // seconds per instance; below 0: none
+  long long NodeLimit = -1;          // nodes bounded per instance; below 0: none
+  const char* SolutionDir = nullptr;  // folder for the cover files; null: none written
+  covsolve::Format Format = covsolve::Format::kAuto;  // of the instance files
+  bool Quiet = false;                // no progress on standard error
+  bool Log = false;                  // progress as lines, one per line
+  bool Classic = false;              // the batch's search and bounding instead
+  char** Files = nullptr;            // the instance files, in the order given
+  int NumFiles = 0;
 };
 
 enum class TParseOutcome {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "bnb/exact_search.h"
 #include "driver/classic_solve.h"
 #include "driver/cover_file.h"
 #include "driver/instance_solve.h"
@@ -54,13 +53,13 @@ void WriteCover(const char* folder, TFileOutcome* outcome) {
     return;
   }
   outcome->CoverPath = CoverFilePath(folder, outcome->File);
-  int error = 0;
-  if (WriteCoverFile(outcome->CoverPath, outcome->Cost, outcome->Cols.data(),
-                     static_cast<int>(outcome->Cols.size()), &error)) {
+  try {
+    covsolve::WriteSolution(outcome->CoverPath, outcome->Cost, outcome->Cols);
     outcome->CoverFile = TCoverFileState::kWritten;
-  } else {
+  } catch (const covsolve::Error& error) {
+    std::fprintf(stderr, "covsolve: %s\n", error.what());
     outcome->CoverFile = TCoverFileState::kNotWritten;
-    outcome->CoverFault = std::strerror(error);
+    outcome->CoverFault = std::strerror(error.system_error() != 0 ? error.system_error() : EIO);
   }
 }
 
@@ -86,7 +85,7 @@ bool StandardOutputWritten() {
 }
 
 int ExitStatus(const RunState& run) {
-  if (InterruptRequested != 0) return kModeStatusInterrupted;
+  if (InterruptRequested.load()) return kModeStatusInterrupted;
   if (run.failed) return kModeStatusFailed;
   if (run.stopped) return kModeStatusStopped;
   return kModeStatusSolved;
@@ -96,22 +95,22 @@ int ExitStatus(const RunState& run) {
 // the instance in progress.
 int RunFiles(const TSolverOptions& options) {
   const Clock::time_point start = Clock::now();
-  TSolveSettings settings;
+  covsolve::Options settings;
   settings.time_limit = options.TimeLimit;
   settings.node_limit = options.NodeLimit;
-  settings.interrupted = &InterruptRequested;
+  settings.stop = &InterruptRequested;
   const TProgressMode progress = ChooseProgressMode(options.Quiet, options.Log);
 
   RunState run = {};
   run.totals.Files = options.NumFiles;
   int started = 0;  // files taken up so far
-  for (; started < options.NumFiles && InterruptRequested == 0; started++) {
+  for (; started < options.NumFiles && !InterruptRequested.load(); started++) {
     const char* file = options.Files[started];
     TFileOutcome outcome = NewFileOutcome(file);
     if (options.Classic) {
       SolveInstanceFileClassic(file, &outcome);
     } else {
-      SolveInstanceFile(file, settings, progress, &outcome);
+      SolveInstanceFile(file, options.Format, settings, progress, &outcome);
     }
     if (options.SolutionDir != nullptr) WriteCover(options.SolutionDir, &outcome);
     // An empty line before each block but the first, and in the classic

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
-#include "classic/memory.h"
-
+namespace covsolve {
 namespace {
 
 // A column's score: its cost less the multipliers of the rows it would
@@ -56,55 +54,37 @@ struct Heap {
 
 }  // namespace
 
-bool InitCoverWorkspace(TCoverWorkspace* workspace, int rows, int cols) {
-  *workspace = TCoverWorkspace{};
-  workspace->Cover = TryNewArray<int>(rows);
-  workspace->Gain = TryNewArray<double>(cols);
-  workspace->Uncovered = TryNewArray<int>(cols);
-  workspace->Heap = TryNewArray<int>(cols);
-  workspace->HeapKey = TryNewArray<double>(cols);
-  workspace->Chosen = TryNewArray<int>(cols);
-  workspace->Taken = TryNewArray<unsigned char>(cols);
-  const bool ok = workspace->Cover && workspace->Gain && workspace->Uncovered && workspace->Heap &&
-                  workspace->HeapKey && workspace->Chosen && workspace->Taken;
-  if (!ok) FreeCoverWorkspace(workspace);
-  return ok;
-}
+CoverWorkspace::CoverWorkspace(int rows, int cols)
+    : cover(static_cast<std::size_t>(rows)),
+      gain(static_cast<std::size_t>(cols)),
+      uncovered(static_cast<std::size_t>(cols)),
+      heap(static_cast<std::size_t>(cols)),
+      heap_key(static_cast<std::size_t>(cols)),
+      chosen(static_cast<std::size_t>(cols)),
+      taken(static_cast<std::size_t>(cols)) {}
 
-void FreeCoverWorkspace(TCoverWorkspace* workspace) {
-  std::free(workspace->Cover);
-  std::free(workspace->Gain);
-  std::free(workspace->Uncovered);
-  std::free(workspace->Heap);
-  std::free(workspace->HeapKey);
-  std::free(workspace->Chosen);
-  std::free(workspace->Taken);
-  *workspace = TCoverWorkspace{};
-}
-
-double GreedyCover(const TDualProblem& problem, const double* u, const double* reduced_cost,
-                   TCoverWorkspace* workspace,
-                   int* num_chosen) {
-  const int m = problem.NumRow;
-  const int n = problem.NumCol;
-  int* cover = workspace->Cover;
-  double* gain = workspace->Gain;
-  int* fresh = workspace->Uncovered;
-  int* chosen = workspace->Chosen;
-  unsigned char* taken = workspace->Taken;
+double GreedyCover(const DualProblem& problem, const double* u, const double* reduced_cost,
+                   CoverWorkspace* workspace, int* num_chosen) {
+  const int m = problem.num_rows;
+  const int n = problem.num_cols;
+  int* cover = workspace->cover.data();
+  double* gain = workspace->gain.data();
+  int* fresh = workspace->uncovered.data();
+  int* chosen = workspace->chosen.data();
+  unsigned char* taken = workspace->taken.data();
   std::memset(cover, 0, sizeof(int) * static_cast<std::size_t>(m));
   std::memset(taken, 0, static_cast<std::size_t>(n));
-  Heap heap{workspace->Heap, workspace->HeapKey, 0};
+  Heap heap{workspace->heap.data(), workspace->heap_key.data(), 0};
   for (int j = 0; j < n; j++) {
     double value = 0.0;
     if (reduced_cost != nullptr) {
       value = reduced_cost[j];
     } else {
-      value = problem.Cost[j];
-      for (std::size_t k = problem.ColStart[j]; k < problem.ColStart[j + 1]; k++) value -= u[problem.ColRow[k]];
+      value = problem.cost[j];
+      for (std::size_t k = problem.col_start[j]; k < problem.col_start[j + 1]; k++) value -= u[problem.col_rows[k]];
     }
     gain[j] = value;
-    fresh[j] = static_cast<int>(problem.ColStart[j + 1] - problem.ColStart[j]);
+    fresh[j] = static_cast<int>(problem.col_start[j + 1] - problem.col_start[j]);
     if (fresh[j] > 0) heap.Push(j, Score(value, fresh[j]));
   }
 
@@ -121,12 +101,12 @@ double GreedyCover(const TDualProblem& problem, const double* u, const double* r
     }
     taken[col] = 1;
     chosen[count++] = col;
-    for (std::size_t k = problem.ColStart[col]; k < problem.ColStart[col + 1]; k++) {
-      const int row = problem.ColRow[k];
+    for (std::size_t k = problem.col_start[col]; k < problem.col_start[col + 1]; k++) {
+      const int row = problem.col_rows[k];
       if (cover[row]++ > 0) continue;
       uncovered--;
-      for (std::size_t t = problem.RowStart[row]; t < problem.RowStart[row + 1]; t++) {
-        const int other = problem.RowCol[t];
+      for (std::size_t t = problem.row_start[row]; t < problem.row_start[row + 1]; t++) {
+        const int other = problem.row_cols[t];
         fresh[other]--;
         gain[other] += u[row];
       }
@@ -135,24 +115,26 @@ double GreedyCover(const TDualProblem& problem, const double* u, const double* r
 
   // Dearest first, drop every column whose rows the others all cover.
   std::sort(chosen, chosen + count, [&problem](int a, int b) {
-    return problem.Cost[a] > problem.Cost[b] || (problem.Cost[a] == problem.Cost[b] && a < b);
+    return problem.cost[a] > problem.cost[b] || (problem.cost[a] == problem.cost[b] && a < b);
   });
   int kept = 0;
   double cost = 0.0;
   for (int t = 0; t < count; t++) {
     const int col = chosen[t];
     bool redundant = true;
-    for (std::size_t k = problem.ColStart[col]; k < problem.ColStart[col + 1] && redundant; k++) {
-      redundant = cover[problem.ColRow[k]] >= 2;
+    for (std::size_t k = problem.col_start[col]; k < problem.col_start[col + 1] && redundant; k++) {
+      redundant = cover[problem.col_rows[k]] >= 2;
     }
     if (redundant) {
-      for (std::size_t k = problem.ColStart[col]; k < problem.ColStart[col + 1]; k++) cover[problem.ColRow[k]]--;
+      for (std::size_t k = problem.col_start[col]; k < problem.col_start[col + 1]; k++) cover[problem.col_rows[k]]--;
       taken[col] = 0;
       continue;
     }
     chosen[kept++] = col;
-    cost += problem.Cost[col];
+    cost += problem.cost[col];
   }
   *num_chosen = kept;
   return uncovered == 0 ? cost : HUGE_VAL;
 }
+
+}  // namespace covsolve

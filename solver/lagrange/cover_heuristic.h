@@ -1,32 +1,36 @@
 #pragma once
 
+#include <vector>
+
 #include "lagrange/dual_bound.h"
 
-// Covers built from Lagrangian multipliers, for the solver mode: a greedy
+// Covers built from Lagrangian multipliers: a greedy
 // that weighs each column's cost against the multipliers of the rows it
 // would newly cover, then the removal of columns that the others make
 // redundant, dearest first.
 
-struct TCoverWorkspace {
-  int* Cover;         // per row: how many chosen columns cover it
-  double* Gain;       // per column: its cost less the multipliers of its rows not yet covered
-  int* Uncovered;     // per column: its rows not yet covered
-  int* Heap;          // columns by score, smallest first
-  double* HeapKey;    // the score each heap entry was filed with
-  int* Chosen;        // the chosen columns
-  unsigned char* Taken;  // per column
-};
+namespace covsolve {
 
-bool InitCoverWorkspace(TCoverWorkspace* workspace, int rows, int cols);
-void FreeCoverWorkspace(TCoverWorkspace* workspace);
+// Scratch sized for the largest subproblem a search will cover.
+struct CoverWorkspace {
+  CoverWorkspace(int rows, int cols);
+  std::vector<int> cover;            // per row: how many chosen columns cover it
+  std::vector<double> gain;          // per column: its cost less the multipliers of its rows not yet covered
+  std::vector<int> uncovered;        // per column: its rows not yet covered
+  std::vector<int> heap;             // columns by score, smallest first
+  std::vector<double> heap_key;      // the score each heap entry was filed with
+  std::vector<int> chosen;           // the chosen columns
+  std::vector<unsigned char> taken;  // per column
+};
 
 // Builds a cover of every row of `problem` (rows without columns excepted:
 // the caller has none) guided by the multipliers `u`, and returns its
-// cost, FixedCost excluded; its columns go to workspace->Chosen
+// cost, fixed_cost excluded; its columns go to workspace->chosen
 // (*num_chosen of them). Costs are whole numbers, so the sum is exact.
 // `reduced_cost`, when not null, holds the reduced costs at `u` as
 // EvaluateDual computes them (a subgradient run has them at hand), which
 // spares computing them again.
-double GreedyCover(const TDualProblem& problem, const double* u, const double* reduced_cost,
-                   TCoverWorkspace* workspace,
-                   int* num_chosen);
+double GreedyCover(const DualProblem& problem, const double* u, const double* reduced_cost,
+                   CoverWorkspace* workspace, int* num_chosen);
+
+}  // namespace covsolve

@@ -2,11 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
-#include "classic/memory.h"
-
+namespace covsolve {
 namespace {
 
 // Twice the unit roundoff 2^-53: twice the first-order error bounds (see
@@ -19,19 +17,19 @@ struct Evaluation {
 };
 
 // One evaluation: the reduced costs, L(u) and its rounding margin.
-Evaluation Evaluate(const TDualProblem& problem, const double* u, double* reduced_cost) {
-  double value = problem.FixedCost;
-  double magnitude = std::fabs(problem.FixedCost);
-  for (int i = 0; i < problem.NumRow; i++) {
+Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced_cost) {
+  double value = problem.fixed_cost;
+  double magnitude = std::fabs(problem.fixed_cost);
+  for (int i = 0; i < problem.num_rows; i++) {
     value += u[i];
     magnitude += u[i];
   }
-  const std::size_t* start = problem.ColStart;
-  const int* rows = problem.ColRow;
-  double terms = 1.0 + problem.NumRow;
+  const std::size_t* start = problem.col_start;
+  const int* rows = problem.col_rows;
+  double terms = 1.0 + problem.num_rows;
   double column_errors = 0.0;  // the delta(j) of the columns whose rc(j) may be too high
-  for (int j = 0; j < problem.NumCol; j++) {
-    const double cost = problem.Cost[j];
+  for (int j = 0; j < problem.num_cols; j++) {
+    const double cost = problem.cost[j];
     double rc = cost;
     for (std::size_t k = start[j]; k < start[j + 1]; k++) rc -= u[rows[k]];
     reduced_cost[j] = rc;
@@ -50,27 +48,13 @@ Evaluation Evaluate(const TDualProblem& problem, const double* u, double* reduce
 
 }  // namespace
 
-bool InitDualWorkspace(TDualWorkspace* workspace, int rows, int cols) {
-  *workspace = TDualWorkspace{};
-  workspace->ReducedCost = TryNewArray<double>(cols);
-  workspace->Subgradient = TryNewArray<double>(rows);
-  workspace->Best = TryNewArray<double>(rows);
-  workspace->Cover = TryNewArray<int>(rows);
-  const bool ok = workspace->ReducedCost && workspace->Subgradient && workspace->Best &&
-                  workspace->Cover;
-  if (!ok) FreeDualWorkspace(workspace);
-  return ok;
-}
+DualWorkspace::DualWorkspace(int rows, int cols)
+    : reduced_cost(static_cast<std::size_t>(cols)),
+      subgradient(static_cast<std::size_t>(rows)),
+      best(static_cast<std::size_t>(rows)),
+      cover(static_cast<std::size_t>(rows)) {}
 
-void FreeDualWorkspace(TDualWorkspace* workspace) {
-  std::free(workspace->ReducedCost);
-  std::free(workspace->Subgradient);
-  std::free(workspace->Best);
-  std::free(workspace->Cover);
-  *workspace = TDualWorkspace{};
-}
-
-double EvaluateDual(const TDualProblem& problem, const double* u, double* reduced_cost,
+double EvaluateDual(const DualProblem& problem, const double* u, double* reduced_cost,
                     double* margin) {
   const Evaluation evaluation = Evaluate(problem, u, reduced_cost);
   *margin = evaluation.margin;
@@ -83,16 +67,16 @@ namespace {
 // minus how often they cover the row; a row whose multiplier is 0 and that
 // is covered more than once keeps 0, since the step could not lower it.
 // Returns its squared norm.
-double Subgradient(const TDualProblem& problem, const double* u, const double* rc,
-                   TDualWorkspace* workspace) {
-  const int m = problem.NumRow;
-  int* cover = workspace->Cover;
-  double* g = workspace->Subgradient;
+double Subgradient(const DualProblem& problem, const double* u, const double* rc,
+                   DualWorkspace* workspace) {
+  const int m = problem.num_rows;
+  int* cover = workspace->cover.data();
+  double* g = workspace->subgradient.data();
   std::memset(cover, 0, sizeof(int) * static_cast<std::size_t>(m));
-  for (int j = 0; j < problem.NumCol; j++) {
+  for (int j = 0; j < problem.num_cols; j++) {
     if (!(rc[j] < 0.0)) continue;
-    for (std::size_t k = problem.ColStart[j]; k < problem.ColStart[j + 1]; k++) {
-      cover[problem.ColRow[k]]++;
+    for (std::size_t k = problem.col_start[j]; k < problem.col_start[j + 1]; k++) {
+      cover[problem.col_rows[k]]++;
     }
   }
   double norm = 0.0;
@@ -121,13 +105,13 @@ void Step(int rows, double factor, double target, double value, double norm, con
 
 }  // namespace
 
-void RunDual(const TDualProblem& problem, const TDualSettings& settings, double* u,
-             double* reduced_cost, TDualWorkspace* workspace, const TDualListener* listener,
-             TDualOutcome* outcome) {
-  const std::size_t row_bytes = sizeof(double) * static_cast<std::size_t>(problem.NumRow);
-  double* rc = workspace->ReducedCost;
-  double* best_u = workspace->Best;
-  *outcome = TDualOutcome{};
+void RunDual(const DualProblem& problem, const DualSettings& settings, double* u,
+             double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
+             DualOutcome* outcome) {
+  const std::size_t row_bytes = sizeof(double) * static_cast<std::size_t>(problem.num_rows);
+  double* rc = workspace->reduced_cost.data();
+  double* best_u = workspace->best.data();
+  *outcome = DualOutcome{};
   outcome->bound = -HUGE_VAL;
   double factor = settings.step_factor;
   int stall = 0;
@@ -164,10 +148,12 @@ void RunDual(const TDualProblem& problem, const TDualSettings& settings, double*
       if (factor < settings.min_step_factor) break;
     }
     if (exact) break;
-    Step(problem.NumRow, factor, *settings.target, evaluation.value, norm,
-         workspace->Subgradient, u);
+    Step(problem.num_rows, factor, *settings.target, evaluation.value, norm,
+         workspace->subgradient.data(), u);
   }
   std::memcpy(u, best_u, row_bytes);
   double margin = 0.0;
   EvaluateDual(problem, u, reduced_cost, &margin);
 }
+
+}  // namespace covsolve

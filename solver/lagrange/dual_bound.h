@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
-// Lagrangian lower bounds in double precision, for the solver mode. The
+// Lagrangian lower bounds in double precision. The
 // covering rows of a subproblem are relaxed with multipliers u >= 0:
 //
-//   L(u) = FixedCost + sum of u over the rows + sum over the columns of
+//   L(u) = fixed_cost + sum of u over the rows + sum over the columns of
 //          min(0, rc(j)),   rc(j) = cost(j) - sum of u over j's rows,
 //
 // a lower bound on every cover of the subproblem. Subgradient steps move u
@@ -29,21 +30,23 @@
 // With whole-number costs a subproblem whose bound exceeds the incumbent's
 // cost minus 1 by more than the margin holds no cheaper cover.
 
-// A subproblem in compact form: rows 0 .. NumRow - 1, columns 0 .. NumCol - 1,
+namespace covsolve {
+
+// A subproblem in compact form: rows 0 .. num_rows - 1, columns 0 .. num_cols - 1,
 // each column's rows and each row's columns ascending.
-struct TDualProblem {
-  int NumRow;
-  int NumCol;
-  const double* Cost;
-  const std::size_t* ColStart;  // rows of column j: ColRow[ColStart[j] .. ColStart[j + 1])
-  const int* ColRow;
-  const std::size_t* RowStart;  // columns of row i: RowCol[RowStart[i] .. RowStart[i + 1])
-  const int* RowCol;
-  double FixedCost;  // cost of the columns outside, decided to 1
-  int LongestColumn;  // most rows in one column
+struct DualProblem {
+  int num_rows;
+  int num_cols;
+  const double* cost;
+  const std::size_t* col_start;  // rows of column j: col_rows[col_start[j] .. col_start[j + 1])
+  const int* col_rows;
+  const std::size_t* row_start;  // columns of row i: row_cols[row_start[i] .. row_start[i + 1])
+  const int* row_cols;
+  double fixed_cost;   // cost of the columns outside, decided to 1
+  int longest_column;  // most rows in one column
 };
 
-struct TDualSettings {
+struct DualSettings {
   int max_iterations;
   double step_factor;      // f of the step f * (target - L) / |g|^2, at the start
   double min_step_factor;  // the run ends once f falls below this
@@ -54,7 +57,7 @@ struct TDualSettings {
   const double* target;    // the value the steps aim at: the best cover known
 };
 
-struct TDualOutcome {
+struct DualOutcome {
   double bound;     // the best L(u) of the run
   double margin;    // its rounding margin: the true L(u) >= bound - margin
   bool cut_off;     // bound - margin > cutoff
@@ -66,35 +69,33 @@ struct TDualOutcome {
 };
 
 // Scratch sized for the largest subproblem a search will bound.
-struct TDualWorkspace {
-  double* ReducedCost;  // per column, at the current u
-  double* Subgradient;  // per row
-  double* Best;         // per row: the multipliers of the best bound so far
-  int* Cover;           // per row: how many Lagrangian columns cover it
+struct DualWorkspace {
+  DualWorkspace(int rows, int cols);
+  std::vector<double> reduced_cost;  // per column, at the current u
+  std::vector<double> subgradient;   // per row
+  std::vector<double> best;          // per row: the multipliers of the best bound so far
+  std::vector<int> cover;            // per row: how many Lagrangian columns cover it
 };
 
-bool InitDualWorkspace(TDualWorkspace* workspace, int rows, int cols);
-void FreeDualWorkspace(TDualWorkspace* workspace);
-
 // Called with the multipliers and the reduced costs of each evaluation
-// that improves the bound (the solver mode builds covers from them); asked
+// that improves the bound (the search builds covers from them); asked
 // before each iteration whether to stop (a limit or an interrupt). Either
 // may be null.
-struct TDualListener {
+struct DualListener {
   void (*on_better)(void* context, const double* u, const double* reduced_cost);
   bool (*should_stop)(void* context);
   void* context;
 };
 
-// Runs the subgradient steps from the multipliers `u` (NumRow of them, all
+// Runs the subgradient steps from the multipliers `u` (num_rows of them, all
 // >= 0). On return `u` holds the multipliers of the best bound and
-// `reduced_cost` (NumCol entries) the reduced costs at them.
-void RunDual(const TDualProblem& problem, const TDualSettings& settings, double* u,
-             double* reduced_cost, TDualWorkspace* workspace, const TDualListener* listener,
-             TDualOutcome* outcome);
+// `reduced_cost` (num_cols entries) the reduced costs at them.
+void RunDual(const DualProblem& problem, const DualSettings& settings, double* u,
+             double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
+             DualOutcome* outcome);
 
 // L(u) and its margin for the given multipliers, with the reduced costs.
-double EvaluateDual(const TDualProblem& problem, const double* u, double* reduced_cost,
+double EvaluateDual(const DualProblem& problem, const double* u, double* reduced_cost,
                     double* margin);
 
 // True when a bound of `bound` (true value at least bound - margin) proves
@@ -103,3 +104,5 @@ double EvaluateDual(const TDualProblem& problem, const double* u, double* reduce
 inline bool CannotImprove(double bound, double margin, double incumbent) {
   return bound - margin > incumbent - 1.0;
 }
+
+}  // namespace covsolve

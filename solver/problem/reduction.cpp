@@ -2,91 +2,94 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include <utility>
 #include <vector>
 
+namespace covsolve {
 namespace {
 
 enum ColumnState : unsigned char { kFree = 0, kTaken = 1, kDropped = 2 };
+
+// Rules are applied in rounds until a round changes nothing, or this many
+// rounds have run (each round is linear in the non-zeros but for the
+// dominated rows; a few rounds settle every instance seen).
+constexpr int kMaxRounds = 50;
 
 // The working state of a reduction: which columns are free, taken or
 // dropped, which rows are still to cover, and how many live entries each
 // row and column has left.
 struct Reduction {
-  const TSparseInstance& in;
+  const CoverInstance& in;
+  const LineLists& row_cols;
+  const LineLists& col_rows_of;
   std::vector<unsigned char> col_state;
   std::vector<unsigned char> row_alive;
-  std::vector<int> row_free;   // free columns of a live row
-  std::vector<int> col_rows;   // live rows of a free column
-  std::vector<int> stamp;      // per column, scratch marks
+  std::vector<int> row_free;  // free columns of a live row
+  std::vector<int> col_rows;  // live rows of a free column
+  std::vector<int> stamp;     // per column, scratch marks
   int stamp_now = 0;
   bool changed = false;
 
-  explicit Reduction(const TSparseInstance& instance)
+  explicit Reduction(const CoverInstance& instance)
       : in(instance),
-        col_state(instance.NumCol, kFree),
-        row_alive(instance.NumRow, 1),
-        row_free(instance.NumRow, 0),
-        col_rows(instance.NumCol, 0),
-        stamp(instance.NumCol, 0) {
-    for (int r = 0; r < in.NumRow; r++) row_free[r] = static_cast<int>(in.RowStart[r + 1] - in.RowStart[r]);
-    for (int c = 0; c < in.NumCol; c++) col_rows[c] = static_cast<int>(in.ColStart[c + 1] - in.ColStart[c]);
+        row_cols(instance.matrix.rows),
+        col_rows_of(instance.matrix.cols),
+        col_state(static_cast<std::size_t>(instance.num_cols()), kFree),
+        row_alive(static_cast<std::size_t>(instance.num_rows()), 1),
+        row_free(static_cast<std::size_t>(instance.num_rows()), 0),
+        col_rows(static_cast<std::size_t>(instance.num_cols()), 0),
+        stamp(static_cast<std::size_t>(instance.num_cols()), 0) {
+    for (int r = 0; r < in.num_rows(); r++) row_free[r] = static_cast<int>(row_cols.size(r));
+    for (int c = 0; c < in.num_cols(); c++) col_rows[c] = static_cast<int>(col_rows_of.size(c));
   }
 
   void KillRow(int row) {
     row_alive[row] = 0;
-    for (std::size_t k = in.RowStart[row]; k < in.RowStart[row + 1]; k++) {
-      const int col = in.RowCol[k];
-      if (col_state[col] == kFree) col_rows[col]--;
+    for (const int* col = row_cols.begin(row); col != row_cols.end(row); ++col) {
+      if (col_state[*col] == kFree) col_rows[*col]--;
     }
     changed = true;
   }
   void Take(int col) {
     col_state[col] = kTaken;
-    for (std::size_t k = in.ColStart[col]; k < in.ColStart[col + 1]; k++) {
-      const int row = in.ColRow[k];
-      if (row_alive[row]) row_free[row]--;
+    for (const int* row = col_rows_of.begin(col); row != col_rows_of.end(col); ++row) {
+      if (row_alive[*row]) row_free[*row]--;
     }
-    for (std::size_t k = in.ColStart[col]; k < in.ColStart[col + 1]; k++) {
-      const int row = in.ColRow[k];
-      if (row_alive[row]) KillRow(row);
+    for (const int* row = col_rows_of.begin(col); row != col_rows_of.end(col); ++row) {
+      if (row_alive[*row]) KillRow(*row);
     }
     changed = true;
   }
   void Drop(int col) {
     col_state[col] = kDropped;
-    for (std::size_t k = in.ColStart[col]; k < in.ColStart[col + 1]; k++) {
-      const int row = in.ColRow[k];
-      if (row_alive[row]) row_free[row]--;
+    for (const int* row = col_rows_of.begin(col); row != col_rows_of.end(col); ++row) {
+      if (row_alive[*row]) row_free[*row]--;
     }
     changed = true;
   }
 };
 
 void TakeFreeColumns(Reduction* r) {
-  for (int c = 0; c < r->in.NumCol; c++) {
-    const long long cost = r->in.Cost[c];
+  for (int c = 0; c < r->in.num_cols(); c++) {
+    const long long cost = r->in.costs[c];
     if (cost < 0 || (cost == 0 && r->col_rows[c] > 0)) r->Take(c);
   }
 }
 
 // Returns the row that lost its last column, or -1.
 int TakeSingletonsAndDropEmpty(Reduction* r) {
-  for (int row = 0; row < r->in.NumRow; row++) {
+  for (int row = 0; row < r->in.num_rows(); row++) {
     if (!r->row_alive[row]) continue;
     if (r->row_free[row] == 0) return row;
     if (r->row_free[row] != 1) continue;
-    for (std::size_t k = r->in.RowStart[row]; k < r->in.RowStart[row + 1]; k++) {
-      const int col = r->in.RowCol[k];
-      if (r->col_state[col] == kFree) {
-        r->Take(col);
+    for (const int* col = r->row_cols.begin(row); col != r->row_cols.end(row); ++col) {
+      if (r->col_state[*col] == kFree) {
+        r->Take(*col);
         break;
       }
     }
   }
-  for (int c = 0; c < r->in.NumCol; c++) {
+  for (int c = 0; c < r->in.num_cols(); c++) {
     if (r->col_state[c] == kFree && r->col_rows[c] == 0) r->Drop(c);
   }
   return -1;
@@ -97,38 +100,36 @@ int TakeSingletonsAndDropEmpty(Reduction* r) {
 // its free column that has the fewest rows, which every row containing it
 // must share.
 void DropDominatedRows(Reduction* r) {
-  const TSparseInstance& in = r->in;
+  const int num_rows = r->in.num_rows();
   std::vector<int> order;
-  for (int row = 0; row < in.NumRow; row++) {
+  for (int row = 0; row < num_rows; row++) {
     if (r->row_alive[row]) order.push_back(row);
   }
   std::stable_sort(order.begin(), order.end(),
                    [r](int a, int b) { return r->row_free[a] < r->row_free[b]; });
-  std::vector<int> position(in.NumRow, 0);
+  std::vector<int> position(static_cast<std::size_t>(num_rows), 0);
   for (std::size_t t = 0; t < order.size(); t++) position[order[t]] = static_cast<int>(t);
   for (int row : order) {
     if (!r->row_alive[row]) continue;
     const int length = r->row_free[row];
     int pivot = -1;
     r->stamp_now++;
-    for (std::size_t k = in.RowStart[row]; k < in.RowStart[row + 1]; k++) {
-      const int col = in.RowCol[k];
-      if (r->col_state[col] != kFree) continue;
-      r->stamp[col] = r->stamp_now;
-      if (pivot < 0 || r->col_rows[col] < r->col_rows[pivot]) pivot = col;
+    for (const int* col = r->row_cols.begin(row); col != r->row_cols.end(row); ++col) {
+      if (r->col_state[*col] != kFree) continue;
+      r->stamp[*col] = r->stamp_now;
+      if (pivot < 0 || r->col_rows[*col] < r->col_rows[pivot]) pivot = *col;
     }
     if (pivot < 0) continue;
-    for (std::size_t k = in.ColStart[pivot]; k < in.ColStart[pivot + 1]; k++) {
-      const int other = in.ColRow[k];
-      if (other == row || !r->row_alive[other] || r->row_free[other] < length) continue;
+    for (const int* other = r->col_rows_of.begin(pivot); other != r->col_rows_of.end(pivot);
+         ++other) {
+      if (*other == row || !r->row_alive[*other] || r->row_free[*other] < length) continue;
       // Equal sets: only the later row in the order goes.
-      if (r->row_free[other] == length && position[other] < position[row]) continue;
+      if (r->row_free[*other] == length && position[*other] < position[row]) continue;
       int shared = 0;
-      for (std::size_t t = in.RowStart[other]; t < in.RowStart[other + 1]; t++) {
-        const int col = in.RowCol[t];
-        if (r->col_state[col] == kFree && r->stamp[col] == r->stamp_now) shared++;
+      for (const int* col = r->row_cols.begin(*other); col != r->row_cols.end(*other); ++col) {
+        if (r->col_state[*col] == kFree && r->stamp[*col] == r->stamp_now) shared++;
       }
-      if (shared == length) r->KillRow(other);
+      if (shared == length) r->KillRow(*other);
     }
   }
 }
@@ -143,147 +144,117 @@ struct Cheapest {
 
 Cheapest CheapestOf(const Reduction& r, int row) {
   Cheapest c;
-  for (std::size_t k = r.in.RowStart[row]; k < r.in.RowStart[row + 1]; k++) {
-    const int col = r.in.RowCol[k];
-    if (r.col_state[col] != kFree) continue;
-    const long long cost = r.in.Cost[col];
+  for (const int* col = r.row_cols.begin(row); col != r.row_cols.end(row); ++col) {
+    if (r.col_state[*col] != kFree) continue;
+    const long long cost = r.in.costs[*col];
     if (cost < c.first) {
       c.second = c.first;
       c.second_col = c.first_col;
       c.first = cost;
-      c.first_col = col;
+      c.first_col = *col;
     } else if (cost < c.second) {
       c.second = cost;
-      c.second_col = col;
+      c.second_col = *col;
     }
   }
   return c;
 }
 
+// True when the cheapest other free columns of `col`'s live rows together
+// cost no more than `col`.
+bool Replaceable(const Reduction& r, const std::vector<Cheapest>& cheapest, int col) {
+  long long others = 0;
+  for (const int* row = r.col_rows_of.begin(col); row != r.col_rows_of.end(col); ++row) {
+    if (!r.row_alive[*row]) continue;
+    const Cheapest& c = cheapest[*row];
+    const long long best = c.first_col == col ? c.second : c.first;
+    if (best == LLONG_MAX) return false;
+    others += best;
+    if (others > r.in.costs[col]) return false;
+  }
+  return true;
+}
+
 // A free column that costs at least the cheapest other columns of its live
 // rows together is dropped, one at a time, dearest first.
 void DropDominatedColumns(Reduction* r) {
-  const TSparseInstance& in = r->in;
-  std::vector<Cheapest> cheapest(in.NumRow);
-  for (int row = 0; row < in.NumRow; row++) {
+  const CoverInstance& in = r->in;
+  std::vector<Cheapest> cheapest(static_cast<std::size_t>(in.num_rows()));
+  for (int row = 0; row < in.num_rows(); row++) {
     if (r->row_alive[row]) cheapest[row] = CheapestOf(*r, row);
   }
   std::vector<int> order;
-  for (int c = 0; c < in.NumCol; c++) {
+  for (int c = 0; c < in.num_cols(); c++) {
     if (r->col_state[c] == kFree) order.push_back(c);
   }
-  std::stable_sort(order.begin(), order.end(), [&in](int a, int b) { return in.Cost[a] > in.Cost[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&in](int a, int b) { return in.costs[a] > in.costs[b]; });
   for (int col : order) {
-    long long others = 0;
-    bool replaceable = true;
-    for (std::size_t k = in.ColStart[col]; k < in.ColStart[col + 1] && replaceable; k++) {
-      const int row = in.ColRow[k];
-      if (!r->row_alive[row]) continue;
-      const Cheapest& c = cheapest[row];
-      const long long best = c.first_col == col ? c.second : c.first;
-      if (best == LLONG_MAX) replaceable = false;
-      else others += best;
-      if (others > in.Cost[col]) replaceable = false;
-    }
-    if (!replaceable) continue;
+    if (!Replaceable(*r, cheapest, col)) continue;
     r->Drop(col);
-    for (std::size_t k = in.ColStart[col]; k < in.ColStart[col + 1]; k++) {
-      const int row = in.ColRow[k];
-      if (!r->row_alive[row]) continue;
-      if (cheapest[row].first_col == col || cheapest[row].second_col == col) {
-        cheapest[row] = CheapestOf(*r, row);
+    for (const int* row = r->col_rows_of.begin(col); row != r->col_rows_of.end(col); ++row) {
+      if (!r->row_alive[*row]) continue;
+      if (cheapest[*row].first_col == col || cheapest[*row].second_col == col) {
+        cheapest[*row] = CheapestOf(*r, *row);
       }
     }
   }
 }
 
 // Numbers the live rows and free columns afresh and builds their lists.
-bool BuildCore(const Reduction& r, TReducedInstance* reduced) {
-  const TSparseInstance& in = r.in;
-  std::vector<int> row_number(in.NumRow, -1);
+void BuildCore(const Reduction& r, ReducedInstance* reduced) {
+  const CoverInstance& in = r.in;
+  std::vector<int> row_number(static_cast<std::size_t>(in.num_rows()), -1);
   int rows = 0;
-  for (int row = 0; row < in.NumRow; row++) {
+  for (int row = 0; row < in.num_rows(); row++) {
     if (r.row_alive[row]) row_number[row] = rows++;
   }
-  std::vector<int> cols;
-  for (int c = 0; c < in.NumCol; c++) {
-    if (r.col_state[c] == kFree && r.col_rows[c] > 0) cols.push_back(c);
-  }
-  std::vector<long long> costs;
-  std::vector<std::size_t> row_start(static_cast<std::size_t>(rows) + 1, 0);
-  for (std::size_t j = 0; j < cols.size(); j++) {
-    costs.push_back(in.Cost[cols[j]]);
-    for (std::size_t k = in.ColStart[cols[j]]; k < in.ColStart[cols[j] + 1]; k++) {
-      const int row = row_number[in.ColRow[k]];
-      if (row >= 0) row_start[row + 1]++;
+  LineLists columns;
+  columns.start.push_back(0);
+  for (int c = 0; c < in.num_cols(); c++) {
+    if (r.col_state[c] != kFree || r.col_rows[c] == 0) continue;
+    reduced->core_col.push_back(c);
+    reduced->core.costs.push_back(in.costs[c]);
+    for (const int* row = r.col_rows_of.begin(c); row != r.col_rows_of.end(c); ++row) {
+      if (row_number[*row] >= 0) columns.entries.push_back(row_number[*row]);
     }
+    columns.start.push_back(columns.entries.size());
   }
-  for (int row = 0; row < rows; row++) row_start[row + 1] += row_start[row];
-  std::vector<int> row_cols(row_start[rows]);
-  std::vector<std::size_t> fill(row_start.begin(), row_start.end() - 1);
-  for (std::size_t j = 0; j < cols.size(); j++) {
-    for (std::size_t k = in.ColStart[cols[j]]; k < in.ColStart[cols[j] + 1]; k++) {
-      const int row = row_number[in.ColRow[k]];
-      if (row >= 0) row_cols[fill[row]++] = static_cast<int>(j);
-    }
-  }
-  if (!BuildSparseInstance(rows, static_cast<int>(cols.size()), costs.data(), row_start.data(),
-                           row_cols.data(), &reduced->Core)) {
-    return false;
-  }
-  reduced->CoreCol = static_cast<int*>(std::malloc(sizeof(int) * (cols.size() + 1)));
-  reduced->TakenCols = static_cast<int*>(std::malloc(sizeof(int) * (static_cast<std::size_t>(in.NumCol) + 1)));
-  if (reduced->CoreCol == nullptr || reduced->TakenCols == nullptr) return false;
-  std::copy(cols.begin(), cols.end(), reduced->CoreCol);
-  for (int c = 0; c < in.NumCol; c++) {
+  reduced->core.matrix = MatrixFromColumns(rows, std::move(columns));
+  for (int c = 0; c < in.num_cols(); c++) {
     if (r.col_state[c] != kTaken) continue;
-    reduced->TakenCols[reduced->NumTakenCols++] = c;
-    reduced->TakenCost += in.Cost[c];
+    reduced->taken_cols.push_back(c);
+    reduced->taken_cost += in.costs[c];
   }
-  return true;
 }
 
 }  // namespace
 
-bool ReduceInstance(const TSparseInstance& instance, TReducedInstance* reduced) {
-  *reduced = TReducedInstance{};
-  reduced->UncoverableRow = -1;
-  try {
-    Reduction r(instance);
-    for (int row = 0; row < instance.NumRow; row++) {
-      if (r.row_free[row] == 0) {
-        reduced->UncoverableRow = row;
-        return true;
-      }
+ReducedInstance Reduce(const CoverInstance& instance) {
+  ReducedInstance reduced;
+  reduced.core.matrix = MatrixFromColumns(0, LineLists{{0}, {}});
+  Reduction r(instance);
+  for (int row = 0; row < instance.num_rows(); row++) {
+    if (r.row_free[row] == 0) {
+      reduced.uncoverable_row = row;
+      return reduced;
     }
-    TakeFreeColumns(&r);
-    r.changed = true;
-    for (int round = 0; r.changed && round < 50; round++) {
-      r.changed = false;
-      const int empty = TakeSingletonsAndDropEmpty(&r);
-      if (empty >= 0) {  // cannot happen: a column is dropped only when others cover its rows
-        reduced->UncoverableRow = empty;
-        return true;
-      }
-      DropDominatedRows(&r);
-      DropDominatedColumns(&r);
-    }
-    TakeSingletonsAndDropEmpty(&r);
-    if (!BuildCore(r, reduced)) {
-      FreeReducedInstance(reduced);
-      return false;
-    }
-  } catch (const std::bad_alloc&) {
-    FreeReducedInstance(reduced);
-    return false;
   }
-  return true;
+  TakeFreeColumns(&r);
+  r.changed = true;
+  for (int round = 0; r.changed && round < kMaxRounds; round++) {
+    r.changed = false;
+    const int empty = TakeSingletonsAndDropEmpty(&r);
+    if (empty >= 0) {  // cannot happen: a column is dropped only when others cover its rows
+      reduced.uncoverable_row = empty;
+      return reduced;
+    }
+    DropDominatedRows(&r);
+    DropDominatedColumns(&r);
+  }
+  TakeSingletonsAndDropEmpty(&r);
+  BuildCore(r, &reduced);
+  return reduced;
 }
 
-void FreeReducedInstance(TReducedInstance* reduced) {
-  FreeSparseInstance(&reduced->Core);
-  std::free(reduced->CoreCol);
-  std::free(reduced->TakenCols);
-  *reduced = TReducedInstance{};
-  reduced->UncoverableRow = -1;
-}
+}  // namespace covsolve

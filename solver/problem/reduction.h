@@ -1,9 +1,11 @@
 #pragma once
 
-#include "problem/sparse_instance.h"
+#include <vector>
 
-// Shrinks an instance before the solver mode bounds it, by rules that keep
-// at least one optimal cover:
+#include "problem/cover_instance.h"
+
+// Shrinks an instance before it is searched, by rules that keep at least
+// one optimal cover:
 //  - a column that costs less than 0, or 0 and covers a row, is taken: it
 //    never makes a cover dearer;
 //  - a row that only one column covers takes that column;
@@ -15,18 +17,22 @@
 //    its rows together is dropped: they can replace it in any cover. The
 //    columns are weighed one at a time against those still there, so a
 //    column and its copy never drop each other.
-// What is left is the core: its own rows and columns, numbered afresh.
-struct TReducedInstance {
-  TSparseInstance Core;
-  int* CoreCol;           // core column -> instance column
-  int* TakenCols;         // instance columns taken by the rules, ascending
-  int NumTakenCols;
-  long long TakenCost;    // their cost
-  int UncoverableRow;     // a row that no column covers (instance numbering), or -1
+// What is left is the core: its own rows and columns, numbered afresh,
+// every cost above 0.
+
+namespace covsolve {
+
+struct ReducedInstance {
+  CoverInstance core;
+  std::vector<int> core_col;    // core column -> instance column
+  std::vector<int> taken_cols;  // instance columns taken by the rules, ascending
+  long long taken_cost = 0;     // their cost
+  int uncoverable_row = -1;     // a row that no column covers, or -1
 };
 
-// Reduces `instance`. Returns false when memory cannot be had. When a row
-// has no column, UncoverableRow names it and the core is empty.
-bool ReduceInstance(const TSparseInstance& instance, TReducedInstance* reduced);
+// Reduces `instance`; throws std::bad_alloc when memory runs out. When a
+// row has no column, uncoverable_row names it (instance numbering) and the
+// core is empty.
+ReducedInstance Reduce(const CoverInstance& instance);
 
-void FreeReducedInstance(TReducedInstance* reduced);
+}  // namespace covsolve

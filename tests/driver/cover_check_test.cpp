@@ -8,20 +8,13 @@
 #include "classic/instance_lists.h"
 #include "driver/cover_check.h"
 #include "driver/cover_file.h"
-#include "problem/sparse_instance.h"
 #include "support/test_support.h"
 
 namespace {
 
-// Four rows, five columns: column 1 covers rows 1 and 2, column 2 rows 2
-// and 3, column 3 row 4, column 4 rows 1 to 4, column 5 nothing; costs
-// 3 4 5 20 0.
-constexpr int kRows = 4;
-constexpr int kCols = 5;
-constexpr long long kCosts[kCols] = {3, 4, 5, 20, 0};
-const std::vector<std::size_t> kRowStart = {0, 2, 5, 7, 9};
-const std::vector<int> kRowCols = {0, 3, 0, 1, 3, 1, 3, 2, 3};
-
+// Four rows, five columns (the instance loaded below): column 1 covers
+// rows 1 and 2, column 2 rows 2 and 3, column 3 row 4, column 4 rows 1 to
+// 4, column 5 nothing; costs 3 4 5 20 0.
 struct CoverCase {
   std::vector<int> cols;  // 0-based
   long long cost;
@@ -42,25 +35,8 @@ const std::vector<CoverCase> kCoverCases = {
     {{2, 1, 0}, 12, "the columns are not ascending without repeats (2 after 3)"},
 };
 
+// The batch's cover is checked against its record.
 TEST(CoverCheck, ACoverPassesOnlyWhenItCoversEveryRowAtTheCostSaid) {
-  TSparseInstance instance = {};
-  ASSERT_TRUE(BuildSparseInstance(kRows, kCols, kCosts, kRowStart.data(), kRowCols.data(),
-                                  &instance));
-  for (const CoverCase& c : kCoverCases) {
-    SCOPED_TRACE(c.fault);
-    TCoverFault fault = {};
-    const bool passed =
-        CheckCover(instance, c.cols.data(), static_cast<int>(c.cols.size()), c.cost, &fault);
-    EXPECT_EQ(passed, c.fault.empty());
-    if (!passed) {
-      EXPECT_EQ(std::string(fault.Text), c.fault);
-    }
-  }
-  FreeSparseInstance(&instance);
-}
-
-// The same table against the batch's record, read from the same instance.
-TEST(CoverCheck, TheBatchRecordGivesTheSameVerdicts) {
   ReleaseGSAtExit release;
   ASSERT_TRUE(LoadInstanceText("4 5\n3 4 5 20 0\n2\n1 4\n3\n1 2 4\n2\n2 4\n2\n3 4\n"));
   for (const CoverCase& c : kCoverCases) {

@@ -88,16 +88,8 @@ std::optional<long long> BruteForceOptimum(const SmallInstance& instance) {
   return best;
 }
 
-bool SmallSparseInstance(const SmallInstance& instance, TSparseInstance* sparse) {
-  std::vector<std::size_t> row_start{0};
-  std::vector<int> row_cols;
-  for (const auto& row : instance.rows) {
-    row_cols.insert(row_cols.end(), row.begin(), row.end());
-    row_start.push_back(row_cols.size());
-  }
-  return BuildSparseInstance(static_cast<int>(instance.rows.size()),
-                             static_cast<int>(instance.costs.size()), instance.costs.data(),
-                             row_start.data(), row_cols.data(), sparse);
+covsolve::Instance ToInstance(const SmallInstance& instance) {
+  return covsolve::Instance::FromRows(instance.costs, instance.rows);
 }
 
 std::optional<long long> CoverCostOf(const SmallInstance& instance,

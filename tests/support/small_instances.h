@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "problem/sparse_instance.h"
+#include "covsolve/covsolve.h"
 
 // Small random instances and the brute force that settles them, for the
 // tests that check a search's answer against every set of columns.
@@ -41,8 +41,8 @@ std::string SmallInstanceText(const SmallInstance& instance);
 // none when no set covers every row.
 std::optional<long long> BruteForceOptimum(const SmallInstance& instance);
 
-// The instance as lists, for the solver mode; false when memory fails.
-bool SmallSparseInstance(const SmallInstance& instance, TSparseInstance* sparse);
+// The instance for the library.
+covsolve::Instance ToInstance(const SmallInstance& instance);
 
 // The cost of `cols` when they cover every row, none otherwise.
 std::optional<long long> CoverCostOf(const SmallInstance& instance, const std::vector<int>& cols);

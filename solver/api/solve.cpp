@@ -1,0 +1,158 @@
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "api/instance_data.h"
+#include "bnb/search.h"
+#include "covsolve/covsolve.h"
+
+namespace covsolve {
+namespace {
+
+Status ToStatus(SearchStatus status) {
+  switch (status) {
+    case SearchStatus::kOptimal:
+      return Status::kOptimal;
+    case SearchStatus::kNoCover:
+      return Status::kNoCover;
+    case SearchStatus::kTimeLimit:
+      return Status::kTimeLimit;
+    case SearchStatus::kNodeLimit:
+      return Status::kNodeLimit;
+    case SearchStatus::kInterrupted:
+      return Status::kInterrupted;
+    case SearchStatus::kOutOfMemory:
+      break;
+  }
+  return Status::kOutOfMemory;
+}
+
+// The start cover, ascending without repeats, and its cost; Error when it
+// is not a cover of the instance.
+std::vector<int> CheckedStart(const Instance& instance, std::vector<int> start, long long* cost) {
+  std::sort(start.begin(), start.end());
+  start.erase(std::unique(start.begin(), start.end()), start.end());
+  std::string fault;
+  if (!CheckCover(instance, start, cost, &fault)) {
+    throw Error("", 0, "the start is not a cover: " + fault);
+  }
+  return start;
+}
+
+SearchSettings ToSettings(const Instance& instance, const Options& options) {
+  SearchSettings settings;
+  settings.time_limit = options.time_limit;
+  settings.node_limit = options.node_limit;
+  settings.stop = options.stop;
+  if (options.on_progress) {
+    settings.on_progress = [&options](const SearchProgress& shown) {
+      Progress progress{};
+      progress.seconds = shown.seconds;
+      progress.nodes = shown.nodes;
+      progress.open_nodes = shown.open_nodes;
+      progress.has_cover = shown.has_cover;
+      progress.cover_cost = shown.cover_cost;
+      progress.has_bound = shown.has_bound;
+      progress.bound = shown.bound;
+      options.on_progress(progress);
+    };
+  }
+  settings.on_cover = options.on_cover;
+  settings.has_start = !options.start.empty();
+  if (settings.has_start) settings.start = CheckedStart(instance, options.start, &settings.start_cost);
+  return settings;
+}
+
+// The search's answer must pass the check, and its bound must lie at or
+// below the cover's cost, on it when the cover is said to be optimal. A
+// failure is a fault of the library, never of the input.
+void CheckResult(const Instance& instance, const Result& result) {
+  if (!result.has_cover) return;
+  long long cost = 0;
+  std::string fault;
+  if (!CheckCover(instance, result.columns, &cost, &fault)) {
+    throw std::logic_error("the cover that the search found fails its check: " + fault);
+  }
+  if (cost != result.cost) {
+    throw std::logic_error("the cover that the search found costs " + std::to_string(cost) +
+                           ", not " + std::to_string(result.cost) + " as the search says");
+  }
+  const bool proved = result.status == Status::kOptimal;
+  if (result.bound > result.cost || (proved && result.bound != result.cost)) {
+    throw std::logic_error("the bound " + std::to_string(result.bound) + " does not fit the cost " +
+                           std::to_string(result.cost) +
+                           (proved ? " of a cover said to be optimal" : ""));
+  }
+}
+
+}  // namespace
+
+const char* StatusName(Status status) {
+  switch (status) {
+    case Status::kOptimal:
+      return "optimal";
+    case Status::kNoCover:
+      return "no cover";
+    case Status::kTimeLimit:
+      return "time limit";
+    case Status::kNodeLimit:
+      return "node limit";
+    case Status::kInterrupted:
+      return "interrupted";
+    case Status::kOutOfMemory:
+      break;
+  }
+  return "out of memory";
+}
+
+Result Solve(const Instance& instance, const Options& options) {
+  const SearchSettings settings = ToSettings(instance, options);
+  SearchResult found = SolveInstance(instance.data().instance, settings);
+  Result result;
+  result.status = ToStatus(found.status);
+  result.has_cover = found.has_cover;
+  result.cost = found.cost;
+  result.columns = std::move(found.columns);
+  result.bound = found.has_bound ? found.bound : 0;
+  result.nodes = found.nodes;
+  result.seconds = found.seconds;
+  result.uncovered_row = found.uncovered_row;
+  CheckResult(instance, result);
+  return result;
+}
+
+bool CheckCover(const Instance& instance, const std::vector<int>& columns, long long* cost,
+                std::string* fault) {
+  const CoverInstance& data = instance.data().instance;
+  std::vector<unsigned char> chosen(static_cast<std::size_t>(data.num_cols()), 0);
+  std::vector<unsigned char> covered(static_cast<std::size_t>(data.num_rows()), 0);
+  long long total = 0;
+  for (int col : columns) {
+    if (col < 0 || col >= data.num_cols()) {
+      if (fault != nullptr) {
+        *fault = "column " + std::to_string(col) + " is not a column of the instance (0 .. " +
+                 std::to_string(data.num_cols() - 1) + ")";
+      }
+      return false;
+    }
+    if (chosen[col]) {
+      if (fault != nullptr) *fault = "column " + std::to_string(col) + " is listed twice";
+      return false;
+    }
+    chosen[col] = 1;
+    total += data.costs[col];
+    const LineLists& rows = data.matrix.cols;
+    for (const int* row = rows.begin(col); row != rows.end(col); ++row) covered[*row] = 1;
+  }
+  for (int r = 0; r < data.num_rows(); r++) {
+    if (covered[r] == 0) {
+      if (fault != nullptr) *fault = "row " + std::to_string(r) + " is covered by no column of the cover";
+      return false;
+    }
+  }
+  if (cost != nullptr) *cost = total;
+  return true;
+}
+
+}  // namespace covsolve

@@ -1,0 +1,112 @@
+#include "bnb/node_bounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace covsolve {
+namespace {
+
+// Subgradient settings. The root runs long, from multipliers that spread
+// each row's cheapest column over its rows; a son starts from its father's
+// multipliers. Measured on the OR-Library sets 4 to 6 and on random
+// instances of the larger public shapes (300 x 3000 and 400 x 4000 at 2 and
+// 5 %): a son's run of up to 300 steps from a step factor of 2, halved after
+// 30 steps without a better bound, bounds 5 to 10 times fewer sons than one
+// of 60 steps from 0.5 halved after 5, for 2 to 4 times less time.
+constexpr int kRootIterations = 3000;
+constexpr double kRootStepFactor = 2.0;
+constexpr int kRootStallLimit = 20;
+constexpr double kMinStepFactor = 0.002;
+constexpr int kSonIterations = 300;
+constexpr double kSonStepFactor = 2.0;
+constexpr int kSonStallLimit = 30;
+// Covers are built from every this many improvements of the bound: at the
+// root, and in a son's run (where each also ends with one).
+constexpr int kRootCoverEvery = 5;
+constexpr int kSonCoverEvery = 3;
+
+struct Listener {
+  Search* search;
+  bool root;
+};
+
+void OfferGreedyCover(Search* s, const double* u, const double* reduced_cost) {
+  int count = 0;
+  const double cost = GreedyCover(s->node.sub().View(), u, reduced_cost, &s->greedy, &count);
+  if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.chosen.data(), count);
+}
+
+void OnBetter(void* context, const double* u, const double* reduced_cost) {
+  Listener* listener = static_cast<Listener*>(context);
+  Search* s = listener->search;
+  if (!listener->root && (s->son_improvements++ % kSonCoverEvery) != 0) return;
+  if (listener->root && (s->root_improvements++ % kRootCoverEvery) != 0) return;
+  OfferGreedyCover(s, u, reduced_cost);
+}
+
+bool OnShouldStop(void* context) {
+  return ShouldStop(static_cast<Listener*>(context)->search, false);
+}
+
+}  // namespace
+
+void LoadRootMultipliers(Search* s) {
+  const Subproblem& sub = s->node.sub();
+  s->u.assign(static_cast<std::size_t>(sub.num_rows()), HUGE_VAL);
+  s->rc.resize(sub.col_id.size());
+  for (int j = 0; j < sub.num_cols(); j++) {
+    const double share = sub.cost[j] / static_cast<double>(sub.cols.size(j));
+    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
+      s->u[*row] = std::min(s->u[*row], share);
+    }
+  }
+}
+
+void LoadMultipliers(Search* s, const std::vector<float>& father_u) {
+  const Subproblem& sub = s->node.sub();
+  s->u.resize(sub.row_id.size());
+  s->rc.resize(sub.col_id.size());
+  for (int i = 0; i < sub.num_rows(); i++) s->u[i] = father_u[sub.row_id[i]];
+}
+
+std::vector<float> SaveMultipliers(const Search& s) {
+  const Subproblem& sub = s.node.sub();
+  std::vector<float> saved(static_cast<std::size_t>(s.core.num_rows()), 0.0f);
+  for (int i = 0; i < sub.num_rows(); i++) saved[sub.row_id[i]] = static_cast<float>(s.u[i]);
+  return saved;
+}
+
+DualOutcome BoundSubproblem(Search* s, bool root) {
+  const DualProblem problem = s->node.sub().View();
+  DualSettings settings{};
+  settings.max_iterations = root ? kRootIterations : kSonIterations;
+  settings.step_factor = root ? kRootStepFactor : kSonStepFactor;
+  settings.min_step_factor = kMinStepFactor;
+  settings.stall_limit = root ? kRootStallLimit : kSonStallLimit;
+  settings.cutoff = s->incumbent.cutoff();
+  settings.target = s->incumbent.target();
+  // No cover yet: one from the starting multipliers gives the steps a
+  // target.
+  if (!s->incumbent.has_cover()) OfferGreedyCover(s, s->u.data(), nullptr);
+  Listener listener{s, root};
+  DualListener hooks{OnBetter, OnShouldStop, &listener};
+  DualOutcome outcome{};
+  RunDual(problem, settings, s->u.data(), s->rc.data(), &s->dual, &hooks, &outcome);
+  if (outcome.exact) {
+    // The Lagrangian solution covers the subproblem, and its cost is the
+    // true bound: the cheapest cover below this node. Its cost is added up
+    // in whole numbers when it is offered; the node is then pruned against
+    // it, unless the bound's margin is too wide to tell.
+    std::vector<int> lagrangian;
+    for (int j = 0; j < problem.num_cols; j++) {
+      if (s->rc[j] < 0.0) lagrangian.push_back(j);
+    }
+    OfferSubCover(s, lagrangian.data(), static_cast<int>(lagrangian.size()));
+  } else if (!outcome.cut_off && !outcome.stopped) {
+    // RunDual leaves the reduced costs at the final multipliers.
+    OfferGreedyCover(s, s->u.data(), s->rc.data());
+  }
+  return outcome;
+}
+
+}  // namespace covsolve

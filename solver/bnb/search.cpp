@@ -1,0 +1,226 @@
+#include "bnb/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "bnb/branching.h"
+#include "bnb/incumbent.h"
+#include "bnb/node_bounding.h"
+#include "bnb/search_state.h"
+#include "problem/reduction.h"
+
+// Glossary. The core is what the reduction leaves of the instance; the
+// search works on it alone and numbers its rows and columns its own way. A
+// node's subproblem is the core less its decisions (bnb/subproblem.h).
+
+namespace covsolve {
+namespace {
+
+// Files the node being made, whose decisions are `path` plus those made
+// while making it, with `bound`, the multipliers `u` (per core row; null:
+// those of the node's own run) and the branching column `branch`.
+void KeepOpen(Search* s, const DecisionPath& path, int depth, double bound,
+              const std::vector<float>* u, int branch) {
+  auto node = std::make_unique<OpenNode>();
+  node->bound = bound;
+  node->path = std::make_shared<const DecisionBlock>(path, s->node.decided());
+  node->multipliers = u == nullptr ? SaveMultipliers(*s) : *u;
+  node->branch = branch;
+  node->depth = depth;
+  node->id = s->next_id++;
+  s->queue.File(std::move(node));
+}
+
+// Offers the columns decided to 1 at the node being made, those that the
+// fixing from `fixed_from` on set to 1 included, when they cover every row:
+// they are then the cheapest cover below the node (the core's costs are
+// all above 0). Returns whether they do.
+bool OfferDecidedWhole(Search* s, std::size_t fixed_from) {
+  std::vector<int> cols;
+  s->node.AddTaken(&cols);
+  const Subproblem& sub = s->node.sub();
+  std::vector<int> rows_left(sub.row_id.size(), 0);
+  int uncovered = sub.num_rows();
+  const std::vector<Decision>& decided = s->node.decided();
+  for (std::size_t t = fixed_from; t < decided.size(); t++) {
+    if (!decided[t].taken) continue;
+    const int col = decided[t].column;
+    cols.push_back(col);
+    const int j = s->node.SubColumn(col);
+    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
+      if (rows_left[*row]++ == 0) uncovered--;
+    }
+  }
+  if (uncovered != 0) return false;
+  long long cost = 0;
+  for (int c : cols) cost += s->core.costs[c];
+  OfferCover(s, cols, cost);
+  return true;
+}
+
+// Fixes what the bound of the node being made allows, and files the node
+// with its branching column, unless its columns decided to 1 then cover
+// every row (that cover is offered) or no free column is left (nothing
+// below it then covers).
+void FixAndFile(Search* s, const DecisionPath& path, int depth, double bound) {
+  const std::size_t fixed_from = s->node.decided().size();
+  FixByReducedCosts(s->incumbent, bound, s->rc, &s->node);
+  if (OfferDecidedWhole(s, fixed_from)) return;
+  const int branch = BranchColumn(s->node, s->rc, fixed_from);
+  if (branch >= 0) KeepOpen(s, path, depth, bound, nullptr, branch);
+}
+
+// Bounds the whole core at the root. Returns false when the root settles
+// the instance (or a limit stops it) and nothing is left to search.
+bool BoundRoot(Search* s) {
+  s->nodes = 1;
+  NodeState& node = s->node;
+  node.Apply(nullptr, {});
+  node.Build();
+  if (node.sub().num_rows() == 0) {
+    std::vector<int> cols;
+    node.AddTaken(&cols);
+    long long cost = 0;
+    for (int c : cols) cost += s->core.costs[c];
+    OfferCover(s, cols, cost);
+    node.Clear();
+    return false;
+  }
+  LoadRootMultipliers(s);
+  const DualOutcome outcome = BoundSubproblem(s, true);
+  s->bounded = true;
+  const double bound = outcome.bound - outcome.margin;
+  s->root_fixing.Keep(bound, node.sub(), s->rc);
+  s->root_fixing.Drop(s->core, s->incumbent);
+  if (outcome.cut_off || s->incumbent.Beaten(bound)) {
+    node.Clear();
+    return false;
+  }
+  // Until the root is filed, its bound stands for it.
+  s->expanding_bound = bound;
+  // The root is filed as any son is, but a stopped root is kept whole,
+  // with no fixing, so that its bound stands.
+  if (outcome.stopped) {
+    KeepOpen(s, nullptr, 1, bound, nullptr, BranchColumn(node, s->rc, node.decided().size()));
+  } else {
+    FixAndFile(s, nullptr, 1, bound);
+  }
+  s->expanding_bound = HUGE_VAL;
+  node.Clear();
+  return !outcome.stopped && !s->queue.empty();
+}
+
+// Makes the son of `father` with `decision`, bounds it and files it,
+// offers it as a cover, or drops it. A son that a limit stops is filed
+// with the bound it has so far (its father's when its run had not
+// started), so that the proven bound stays valid.
+void MakeSon(Search* s, const OpenNode& father, Decision decision) {
+  NodeState& node = s->node;
+  const int depth = father.depth + 1;
+  if (!node.Apply(father.path.get(), {decision})) {  // a row has no column left
+    node.Clear();
+    return;
+  }
+  node.Build();
+  if (node.sub().num_rows() == 0) {  // every row is covered by the columns decided to 1
+    const double cost = node.sub().fixed_cost;
+    if (!s->incumbent.Beaten(cost)) {
+      std::vector<int> cols;
+      node.AddTaken(&cols);
+      long long whole = 0;
+      for (int c : cols) whole += s->core.costs[c];
+      OfferCover(s, cols, whole);
+    }
+    node.Clear();
+    return;
+  }
+  if (ShouldStop(s, true)) {
+    KeepOpen(s, father.path, depth, father.bound, &father.multipliers, -1);
+    node.Clear();
+    return;
+  }
+  LoadMultipliers(s, father.multipliers);
+  s->nodes++;
+  const DualOutcome outcome = BoundSubproblem(s, false);
+  const double bound = outcome.bound - outcome.margin;
+  if (outcome.stopped) {
+    if (!s->incumbent.Beaten(bound)) KeepOpen(s, father.path, depth, bound, nullptr, -1);
+  } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
+    FixAndFile(s, father.path, depth, bound);
+  }
+  node.Clear();
+}
+
+// Expands open nodes, the next one first, until none is left or the
+// search stops: a node that the incumbent has beaten since it was filed is
+// dropped; any other gets its two sons, its column decided to 1 first.
+void RunSearch(Search* s) {
+  if (!BoundRoot(s)) return;
+  while (!ShouldStop(s, true)) {
+    std::unique_ptr<OpenNode> father = s->queue.TakeNext();
+    if (father == nullptr) return;
+    s->expanding_bound = father->bound;
+    if (!s->incumbent.Beaten(father->bound)) {
+      MakeSon(s, *father, {father->branch, true});
+      MakeSon(s, *father, {father->branch, false});
+    }
+    s->expanding_bound = HUGE_VAL;
+  }
+}
+
+// The result in the instance's numbering: the core cover and the columns
+// the reduction took, or the start cover while nothing beat it.
+void FillResult(const Search& s, const SearchSettings& settings, SearchResult* result) {
+  result->nodes = s.nodes;
+  // A limit seen once the bound had already met the cover (the last open
+  // node settled, or a stopped run that proved it) stops nothing.
+  long long bound = 0;
+  const bool has_bound = GlobalBound(s, &bound);
+  const bool settled =
+      !s.stopped || (s.incumbent.has_cover() && has_bound && bound >= s.incumbent.cost());
+  result->status = settled ? SearchStatus::kOptimal : s.stop;
+  result->has_bound = settled || has_bound;
+  result->bound = (settled ? s.incumbent.cost() : bound) + s.taken_cost;
+  result->has_cover = s.incumbent.has_cover();
+  if (!result->has_cover) return;
+  result->cost = s.incumbent.cost() + s.taken_cost;
+  result->columns = s.incumbent.outside() ? settings.start
+                                          : InstanceColumns(s.reduced, s.incumbent.columns());
+}
+
+}  // namespace
+
+SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings) {
+  const Clock::time_point start = Clock::now();
+  SearchResult result;
+  const ReducedInstance reduced = Reduce(instance);
+  if (reduced.uncoverable_row >= 0) {
+    result.status = SearchStatus::kNoCover;
+    result.uncovered_row = reduced.uncoverable_row;
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+  }
+  Search s(reduced, settings, start);
+  if (settings.has_start) s.incumbent.OfferOutside(settings.start_cost - reduced.taken_cost);
+  try {
+    RunSearch(&s);
+  } catch (const std::bad_alloc&) {
+    // What the queue holds, and the node being expanded, still bound every
+    // cover not yet seen; their memory is given back before the result is
+    // made.
+    s.stopped = true;
+    s.stop = SearchStatus::kOutOfMemory;
+    const double smallest = std::min(s.queue.SmallestBound(), s.expanding_bound);
+    s.queue.Clear();
+    s.expanding_bound = smallest;
+  }
+  FillResult(s, settings, &result);
+  ReportProgress(&s, true);
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return result;
+}
+
+}  // namespace covsolve

@@ -1,0 +1,121 @@
+#include "bnb/subproblem.h"
+
+#include <algorithm>
+
+namespace covsolve {
+
+DualProblem Subproblem::View() const {
+  DualProblem problem{};
+  problem.num_rows = num_rows();
+  problem.num_cols = num_cols();
+  problem.cost = cost.data();
+  problem.col_start = cols.start.data();
+  problem.col_rows = cols.entries.data();
+  problem.row_start = rows.start.data();
+  problem.row_cols = rows.entries.data();
+  problem.fixed_cost = fixed_cost;
+  problem.longest_column = longest;
+  return problem;
+}
+
+NodeState::NodeState(const CoverInstance& core, const std::vector<unsigned char>& dropped)
+    : core_(core),
+      dropped_(dropped),
+      decision_(static_cast<std::size_t>(core.num_cols()), ColumnDecision::kFree),
+      covered_(static_cast<std::size_t>(core.num_rows()), 0),
+      sub_col_(static_cast<std::size_t>(core.num_cols()), -1),
+      sub_row_(static_cast<std::size_t>(core.num_rows()), -1) {}
+
+void NodeState::Decide(int col, bool taken) {
+  decision_[col] = taken ? ColumnDecision::kTaken : ColumnDecision::kLeftOut;
+  touched_.push_back(col);
+  if (!taken) return;
+  const LineLists& rows = core_.matrix.cols;
+  for (const int* row = rows.begin(col); row != rows.end(col); ++row) covered_[*row]++;
+}
+
+bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& own) {
+  for (const DecisionBlock* block = path; block != nullptr; block = block->parent.get()) {
+    for (const Decision& decision : block->decisions) Decide(decision.column, decision.taken);
+  }
+  for (const Decision& decision : own) {
+    Decide(decision.column, decision.taken);
+    decided_.push_back(decision);
+  }
+  const LineLists& row_cols = core_.matrix.rows;
+  for (int r = 0; r < core_.num_rows(); r++) {
+    if (covered_[r] > 0) continue;
+    int count = 0;
+    int last = -1;
+    for (const int* col = row_cols.begin(r); col != row_cols.end(r); ++col) {
+      if (IsFree(*col)) {
+        count++;
+        last = *col;
+      }
+    }
+    if (count == 0) return false;
+    if (count == 1) {
+      Decide(last, true);
+      decided_.push_back({last, true});
+    }
+  }
+  return true;
+}
+
+void NodeState::Build() {
+  Subproblem& sub = sub_;
+  sub.row_id.clear();
+  sub.col_id.clear();
+  sub.cost.clear();
+  sub.fixed_cost = 0.0;
+  for (int c : touched_) {
+    if (decision_[c] == ColumnDecision::kTaken) sub.fixed_cost += static_cast<double>(core_.costs[c]);
+  }
+  for (int r = 0; r < core_.num_rows(); r++) {
+    sub_row_[r] = -1;
+    if (covered_[r] == 0) {
+      sub_row_[r] = static_cast<int>(sub.row_id.size());
+      sub.row_id.push_back(r);
+    }
+  }
+  sub.cols.start.assign(1, 0);
+  sub.cols.entries.clear();
+  sub.longest = 0;
+  const LineLists& col_rows = core_.matrix.cols;
+  for (int c = 0; c < core_.num_cols(); c++) {
+    sub_col_[c] = -1;
+    if (!IsFree(c)) continue;
+    const std::size_t before = sub.cols.entries.size();
+    for (const int* row = col_rows.begin(c); row != col_rows.end(c); ++row) {
+      if (sub_row_[*row] >= 0) sub.cols.entries.push_back(sub_row_[*row]);
+    }
+    const std::size_t length = sub.cols.entries.size() - before;
+    if (length == 0) continue;
+    sub_col_[c] = static_cast<int>(sub.col_id.size());
+    sub.col_id.push_back(c);
+    sub.cost.push_back(static_cast<double>(core_.costs[c]));
+    sub.cols.start.push_back(sub.cols.entries.size());
+    sub.longest = std::max(sub.longest, static_cast<int>(length));
+  }
+  TransposeInto(sub.cols, sub.num_rows(), &sub.rows);
+}
+
+void NodeState::Clear() {
+  const LineLists& rows = core_.matrix.cols;
+  for (int c : touched_) {
+    if (decision_[c] == ColumnDecision::kTaken) {
+      for (const int* row = rows.begin(c); row != rows.end(c); ++row) covered_[*row]--;
+    }
+    decision_[c] = ColumnDecision::kFree;
+  }
+  touched_.clear();
+  decided_.clear();
+}
+
+void NodeState::AddTaken(std::vector<int>* cols) const {
+  for (int c : touched_) {
+    if (decision_[c] == ColumnDecision::kTaken) cols->push_back(c);
+  }
+}
+
+}  // namespace covsolve

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <vector>
+
+#include "bnb/node_store.h"
+#include "lagrange/dual_bound.h"
+#include "problem/cover_instance.h"
+#include "problem/sparse_matrix.h"
+
+// A node's subproblem: the core less the node's decisions, rebuilt from
+// them each time the node is bounded. Its rows are those that no column
+// decided to 1 covers; its columns those neither decided nor dropped that
+// cover one of them, each numbered afresh ("sub" rows and columns).
+
+namespace covsolve {
+
+struct Subproblem {
+  std::vector<int> row_id;  // sub row -> core row
+  std::vector<int> col_id;  // sub column -> core column
+  std::vector<double> cost;
+  LineLists cols;  // sub rows of each sub column
+  LineLists rows;  // sub columns of each sub row
+  double fixed_cost = 0.0;  // of the core columns decided to 1
+  int longest = 0;          // most rows in one sub column
+
+  int num_rows() const { return static_cast<int>(row_id.size()); }
+  int num_cols() const { return static_cast<int>(col_id.size()); }
+  DualProblem View() const;
+};
+
+enum class ColumnDecision : unsigned char { kFree, kTaken, kLeftOut };
+
+// The decisions of the node being made, applied to the core, and its
+// subproblem. One node at a time: Apply, Build, then Clear before the next.
+class NodeState {
+ public:
+  // `dropped` marks the columns ruled out for the whole search (by the
+  // root's reduced costs); it may grow while a node is being made.
+  NodeState(const CoverInstance& core, const std::vector<unsigned char>& dropped);
+
+  // Applies the decisions of `path` and `own` (the node's own, which are
+  // also kept in decided()), then takes the only column left to a row that
+  // has one. False when some row has none: nothing below the node covers.
+  bool Apply(const DecisionBlock* path, const std::vector<Decision>& own);
+  // Builds the subproblem of the decisions applied.
+  void Build();
+  // Forgets the node, ready for the next.
+  void Clear();
+
+  // Records a decision made while the node is built (its fixing); it is
+  // not applied to the subproblem already built.
+  void AddDecision(Decision decision) { decided_.push_back(decision); }
+
+  bool IsFree(int col) const { return decision_[col] == ColumnDecision::kFree && !dropped_[col]; }
+  bool Dropped(int col) const { return dropped_[col] != 0; }
+  // The core columns decided to 1 at the node, its path's included.
+  void AddTaken(std::vector<int>* cols) const;
+  // The decisions made at the node itself: its own, the rows left with one
+  // column, and the fixing's.
+  const std::vector<Decision>& decided() const { return decided_; }
+  // The sub column of a core column, or -1.
+  int SubColumn(int col) const { return sub_col_[col]; }
+  const Subproblem& sub() const { return sub_; }
+  const CoverInstance& core() const { return core_; }
+
+ private:
+  void Decide(int col, bool taken);
+
+  const CoverInstance& core_;
+  const std::vector<unsigned char>& dropped_;
+  std::vector<ColumnDecision> decision_;  // per core column, at this node
+  std::vector<int> covered_;    // per core row: columns decided to 1 covering it
+  std::vector<int> sub_col_;    // core column -> sub column, or -1
+  std::vector<int> sub_row_;    // core row -> sub row, or -1
+  std::vector<int> touched_;    // core columns whose decision is set
+  std::vector<Decision> decided_;
+  Subproblem sub_;
+};
+
+}  // namespace covsolve

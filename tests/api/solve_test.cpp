@@ -1,0 +1,395 @@
+// covsolve::Solve through the public interface: its answer against a brute
+// force on thousands of small instances from several generators, a table
+// of tiny instances with known optima, the published optima, its limits,
+// the stop flag and the callbacks, a start cover, memory running out, two
+// solves at once, and agreement with the batch's search on medium
+// instances.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "covsolve/covsolve.h"
+#include "support/failing_allocation.h"
+#include "support/small_instances.h"
+#include "support/test_support.h"
+
+namespace {
+
+// "m n / costs / rows" with rows written as lists of 1-based columns.
+SmallInstance Parse(const std::vector<long long>& costs, const std::vector<std::vector<int>>& rows) {
+  SmallInstance instance{costs, rows};
+  for (auto& row : instance.rows) {
+    for (int& col : row) col -= 1;
+  }
+  return instance;
+}
+
+// Checks a result against the instance: a cover that covers at the cost
+// said, ascending columns, a bound at most the cost.
+void ExpectConsistent(const SmallInstance& instance, const covsolve::Result& result) {
+  if (!result.has_cover) return;
+  EXPECT_EQ(CoverCostOf(instance, result.columns), result.cost);
+  EXPECT_TRUE(std::is_sorted(result.columns.begin(), result.columns.end()));
+  EXPECT_LE(result.bound, result.cost);
+}
+
+// An instance whose root does not settle it (found by trying seeds): 40
+// rows, 120 columns, rows of 3 to 8 columns, costs 1-100.
+SmallInstance NeedsASearch() {
+  std::mt19937 random(160);
+  SmallInstance instance;
+  for (int c = 0; c < 120; c++) instance.costs.push_back(1 + static_cast<long long>(random() % 100));
+  for (int r = 0; r < 40; r++) {
+    std::vector<int> row;
+    const int k = 3 + static_cast<int>(random() % 6);
+    while (static_cast<int>(row.size()) < k) {
+      const int col = static_cast<int>(random() % 120);
+      if (std::find(row.begin(), row.end(), col) == row.end()) row.push_back(col);
+    }
+    instance.rows.push_back(row);
+  }
+  return instance;
+}
+
+}  // namespace
+
+// Every answer is checked: the status, the cost against the brute force,
+// the columns against the rows, the bound against the cost.
+TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
+  constexpr int kInstancesPerGenerator = 1000;
+  const SmallGenerator generators[] = {
+      {"rows of 1 to all columns, costs 1-100", 14, 14, 1, 100, 0.0, 1.0, false, false, false},
+      {"rows of 1 to all columns, unsorted, costs 0-5", 14, 14, 0, 5, 0.0, 1.0, true, false, false},
+      {"rows of 1 or 2 columns, costs 1-30", 14, 14, 1, 30, 0.0, 0.15, false, false, false},
+      {"rows of half to all columns, costs 1-30", 14, 14, 1, 30, 0.5, 1.0, true, false, false},
+      {"rows of 1 to a third, a column copied, costs 0-5", 14, 14, 0, 5, 0.0, 0.34, false, true,
+       false},
+      {"rows of 1 to a third, costs -5-20", 14, 14, -5, 20, 0.0, 0.34, true, false, false},
+      {"a row without columns", 8, 8, 1, 30, 0.0, 0.5, false, false, true},
+      {"wide: 6 rows, 16 columns, costs 1-1000", 6, 16, 1, 1000, 0.0, 0.6, true, true, false},
+  };
+  std::mt19937 random(141214);
+  for (const SmallGenerator& generator : generators) {
+    SCOPED_TRACE(generator.name);
+    for (int i = 0; i < kInstancesPerGenerator && !::testing::Test::HasFailure(); i++) {
+      const SmallInstance instance = DrawSmallInstance(generator, &random);
+      SCOPED_TRACE(SmallInstanceText(instance));
+      const std::optional<long long> optimum = BruteForceOptimum(instance);
+      const covsolve::Result result = covsolve::Solve(ToInstance(instance));
+      if (!optimum.has_value()) {
+        EXPECT_EQ(result.status, covsolve::Status::kNoCover);
+        EXPECT_FALSE(result.has_cover);
+        ASSERT_GE(result.uncovered_row, 0);
+        EXPECT_TRUE(instance.rows[result.uncovered_row].empty());
+        continue;
+      }
+      EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+      ASSERT_TRUE(result.has_cover);
+      EXPECT_EQ(result.cost, *optimum);
+      EXPECT_EQ(result.bound, *optimum);
+      ExpectConsistent(instance, result);
+    }
+  }
+}
+
+TEST(Solve, SettlesTinyInstancesWithKnownOptima) {
+  const struct {
+    const char* what;
+    std::vector<long long> costs;
+    std::vector<std::vector<int>> rows;  // 1-based columns
+    long long optimum;
+    std::vector<int> cover;              // 0-based, when it is the only optimum
+    bool no_cover;
+  } cases[] = {
+      {"a single row", {5, 3, 4}, {{1, 2, 3}}, 3, {1}, false},
+      {"a single column", {7}, {{1}, {1}, {1}}, 7, {0}, false},
+      {"a column that covers everything", {10, 4, 4, 4}, {{1, 2}, {1, 3}, {1, 4}}, 10, {0}, false},
+      {"ties: either of two columns", {2, 2}, {{1, 2}}, 2, {}, false},
+      {"repeated identical columns", {3, 3, 3, 1}, {{1, 2, 3}, {1, 2, 3, 4}}, 3, {}, false},
+      {"zero-cost columns are free", {0, 5, 0}, {{1, 2}, {2, 3}}, 0, {0, 2}, false},
+      {"a column listed twice in a row", {4, 6}, {{1, 1, 2}, {2}}, 6, {1}, false},
+      {"a row that no column covers", {1, 1}, {{1}, {}, {2}}, 0, {}, true},
+      {"no rows at all", {3, 1}, {}, 0, {}, false},
+      {"no rows and no columns", {}, {}, 0, {}, false},
+      {"a negative cost is always taken", {-2, 5, 1}, {{2, 3}}, -1, {0, 2}, false},
+      {"the greedy's pick is not optimal", {3, 2, 2}, {{1, 2}, {1, 3}}, 3, {0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SmallInstance instance = Parse(c.costs, c.rows);
+    const covsolve::Result result = covsolve::Solve(ToInstance(instance));
+    if (c.no_cover) {
+      EXPECT_EQ(result.status, covsolve::Status::kNoCover);
+      EXPECT_EQ(result.uncovered_row, 1);
+      continue;
+    }
+    EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result.cost, c.optimum);
+    EXPECT_EQ(CoverCostOf(instance, result.columns), c.optimum);
+    if (!c.cover.empty()) {
+      EXPECT_EQ(result.columns, c.cover);
+    }
+  }
+}
+
+// The optima that OR-Library publishes for sets 4, 5 and 6, from the files
+// themselves (skipped where they are absent).
+TEST(Solve, ProvesThePublishedOptimaOfSetsFourToSix) {
+  const struct {
+    const char* file;
+    long long optimum;
+  } cases[] = {
+      {"scp41.txt", 429}, {"scp42.txt", 512}, {"scp43.txt", 516}, {"scp44.txt", 494},
+      {"scp45.txt", 512}, {"scp46.txt", 560}, {"scp47.txt", 430}, {"scp48.txt", 492},
+      {"scp49.txt", 641}, {"scp410.txt", 514}, {"scp51.txt", 253}, {"scp52.txt", 302},
+      {"scp53.txt", 226}, {"scp54.txt", 242}, {"scp55.txt", 211}, {"scp56.txt", 213},
+      {"scp57.txt", 293}, {"scp58.txt", 288}, {"scp59.txt", 279}, {"scp510.txt", 265},
+      {"scp61.txt", 138}, {"scp62.txt", 146}, {"scp63.txt", 145}, {"scp64.txt", 131},
+      {"scp65.txt", 161},
+  };
+  int found = 0;
+  for (const auto& c : cases) {
+    const std::string path = OrlibPath(c.file);
+    if (path.empty()) continue;
+    found++;
+    SCOPED_TRACE(c.file);
+    const covsolve::Result result = covsolve::Solve(covsolve::ReadInstance(path));
+    EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result.cost, c.optimum);
+  }
+  if (found == 0) GTEST_SKIP() << "the OR-Library instances are absent";
+}
+
+// A stopped search reports the best cover found, a bound not above it, and
+// the limit that stopped it; the same instance without limits is optimal.
+TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
+  const SmallInstance small = NeedsASearch();
+  const covsolve::Instance instance = ToInstance(small);
+  const covsolve::Result full = covsolve::Solve(instance);
+  ASSERT_EQ(full.status, covsolve::Status::kOptimal);
+  ASSERT_GT(full.nodes, 1) << "the fixture must need a search";
+
+  const std::atomic<bool> stop{true};
+  covsolve::Options node_limit_zero;
+  node_limit_zero.node_limit = 0;
+  covsolve::Options node_limit_one;
+  node_limit_one.node_limit = 1;
+  covsolve::Options time_limit;
+  time_limit.time_limit = 0.0;
+  covsolve::Options stopped;
+  stopped.stop = &stop;
+  const struct {
+    const char* what;
+    const covsolve::Options* options;
+    covsolve::Status status;
+  } cases[] = {
+      {"node limit 0: within the root", &node_limit_zero, covsolve::Status::kNodeLimit},
+      {"node limit 1: the root alone", &node_limit_one, covsolve::Status::kNodeLimit},
+      {"time limit 0", &time_limit, covsolve::Status::kTimeLimit},
+      {"stopped from the start", &stopped, covsolve::Status::kInterrupted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const covsolve::Result result = covsolve::Solve(instance, *c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_LE(result.bound, full.cost);
+    if (result.has_cover) {
+      EXPECT_GE(result.cost, full.cost);
+    }
+    ExpectConsistent(small, result);
+  }
+  // A node limit that the search does not pass changes nothing, also when
+  // it is reached with the last node, nothing being left open.
+  for (long long limit : {full.nodes, full.nodes + 10}) {
+    SCOPED_TRACE(testing::Message() << "node limit " << limit);
+    covsolve::Options roomy;
+    roomy.node_limit = limit;
+    const covsolve::Result result = covsolve::Solve(instance, roomy);
+    EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result.cost, full.cost);
+    EXPECT_EQ(result.bound, full.cost);
+  }
+}
+
+// The callbacks see every better cover, each cheaper than the last and the
+// last the optimum, and progress whose figures only move the right way; a
+// callback that sets the stop flag stops the search, one that throws ends
+// it with its exception.
+TEST(Solve, CallbacksSeeEachBetterCoverAndCanStopTheSearch) {
+  const SmallInstance small = NeedsASearch();
+  const covsolve::Instance instance = ToInstance(small);
+  std::vector<long long> costs;
+  std::vector<covsolve::Progress> reports;
+  covsolve::Options options;
+  options.on_cover = [&](long long cost, const std::vector<int>& columns) {
+    EXPECT_EQ(CoverCostOf(small, columns), cost);
+    EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end()));
+    costs.push_back(cost);
+  };
+  options.on_progress = [&](const covsolve::Progress& progress) { reports.push_back(progress); };
+  const covsolve::Result result = covsolve::Solve(instance, options);
+  ASSERT_FALSE(costs.empty());
+  EXPECT_TRUE(std::is_sorted(costs.rbegin(), costs.rend()));
+  EXPECT_EQ(std::adjacent_find(costs.begin(), costs.end()), costs.end());
+  EXPECT_EQ(costs.back(), result.cost);
+  ASSERT_FALSE(reports.empty());
+  for (std::size_t i = 1; i < reports.size(); i++) {
+    EXPECT_GE(reports[i].nodes, reports[i - 1].nodes);
+    EXPECT_GE(reports[i].bound, reports[i - 1].bound);
+  }
+  EXPECT_EQ(reports.back().cover_cost, result.cost);
+  EXPECT_EQ(reports.back().bound, result.cost);
+
+  std::atomic<bool> stop{false};
+  covsolve::Options stopping;
+  stopping.stop = &stop;
+  stopping.on_cover = [&stop](long long, const std::vector<int>&) { stop.store(true); };
+  const covsolve::Result stopped = covsolve::Solve(instance, stopping);
+  EXPECT_EQ(stopped.status, covsolve::Status::kInterrupted);
+  EXPECT_TRUE(stopped.has_cover);
+  ExpectConsistent(small, stopped);
+
+  covsolve::Options throwing;
+  throwing.on_progress = [](const covsolve::Progress&) { throw std::runtime_error("enough"); };
+  EXPECT_THROW(covsolve::Solve(instance, throwing), std::runtime_error);
+}
+
+// A start cover is the first incumbent: the optimum is still found, and a
+// start that is the optimum is what a search stopped at once returns. A
+// start that is not a cover is refused.
+TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
+  const SmallInstance small = NeedsASearch();
+  const covsolve::Instance instance = ToInstance(small);
+  const covsolve::Result full = covsolve::Solve(instance);
+  std::vector<int> everything(small.costs.size());
+  for (std::size_t c = 0; c < everything.size(); c++) everything[c] = static_cast<int>(c);
+
+  covsolve::Options dear;
+  dear.start = everything;
+  const covsolve::Result from_dear = covsolve::Solve(instance, dear);
+  EXPECT_EQ(from_dear.status, covsolve::Status::kOptimal);
+  EXPECT_EQ(from_dear.cost, full.cost);
+
+  covsolve::Options optimal;
+  optimal.start = full.columns;
+  std::reverse(optimal.start.begin(), optimal.start.end());
+  optimal.node_limit = 0;
+  const covsolve::Result from_optimal = covsolve::Solve(instance, optimal);
+  EXPECT_EQ(from_optimal.cost, full.cost);
+  EXPECT_EQ(from_optimal.columns, full.columns);
+
+  for (const std::vector<int>& start : {std::vector<int>{0}, std::vector<int>{0, 120}}) {
+    covsolve::Options bad;
+    bad.start = start;
+    EXPECT_THROW(covsolve::Solve(instance, bad), covsolve::Error);
+  }
+}
+
+// Running out of memory at any allocation: Solve either throws
+// std::bad_alloc before the search has anything, or returns what it found
+// (status kOutOfMemory: a valid cover, a bound at most the optimum), and
+// holds nothing afterwards (the sanitizer build's leak check). Each
+// allocation in turn is made to fail until a run gets through all of them.
+TEST(Solve, RunningOutOfMemoryKeepsWhatWasFoundAndLosesNothing) {
+  const SmallInstance small = NeedsASearch();
+  const covsolve::Instance instance = ToInstance(small);
+  const covsolve::Result full = covsolve::Solve(instance);
+  int partial = 0;
+  long successes = 0;
+  for (; successes < 100000; successes++) {
+    std::optional<covsolve::Result> result;
+    try {
+      FailingAllocations failing(successes);
+      result = covsolve::Solve(instance);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    if (result->status == covsolve::Status::kOutOfMemory) {
+      partial++;
+      EXPECT_LE(result->bound, full.cost);
+      if (result->has_cover) {
+        EXPECT_GE(result->cost, full.cost);
+      }
+      ExpectConsistent(small, *result);
+      continue;
+    }
+    EXPECT_EQ(result->status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result->cost, full.cost);
+    break;
+  }
+  EXPECT_GT(partial, 10) << "the failures must reach the search's nodes";
+}
+
+// Two threads solve different instances at once (run under
+// ThreadSanitizer in its build): each gets what it gets alone.
+TEST(Solve, TwoThreadsSolveDifferentInstancesAtOnce) {
+  const covsolve::Instance first = ToInstance(NeedsASearch());
+  SmallInstance other_small = NeedsASearch();
+  for (long long& cost : other_small.costs) cost = 101 - cost;
+  const covsolve::Instance second = ToInstance(other_small);
+  const long long first_alone = covsolve::Solve(first).cost;
+  const long long second_alone = covsolve::Solve(second).cost;
+  long long first_cost = -1;
+  long long second_cost = -1;
+  std::thread a([&] {
+    for (int i = 0; i < 3; i++) first_cost = covsolve::Solve(first).cost;
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 3; i++) second_cost = covsolve::Solve(second).cost;
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(first_cost, first_alone);
+  EXPECT_EQ(second_cost, second_alone);
+}
+
+namespace {
+
+// The batch's search on the instance, through its file text: its cover's cost.
+float BatchOptimum(const SmallInstance& instance) {
+  ReleaseGSAtExit release;
+  EXPECT_TRUE(LoadInstanceText(SmallInstanceText(instance)));
+  const BatchSolution solution = SolveAsTheBatch();
+  return solution.found ? solution.cost : -1.0f;
+}
+
+}  // namespace
+
+// Instances too large for the brute force, where the search has work to do:
+// the library and the batch's search, two exact methods that share no
+// bounding code, must agree on every optimum.
+TEST(Solve, AgreesWithTheBatchOnMediumInstances) {
+  std::mt19937 random(31);
+  int searched = 0;
+  for (int i = 0; i < 300 && !::testing::Test::HasFailure(); i++) {
+    SmallInstance instance;
+    const int rows = 30 + static_cast<int>(random() % 31);
+    const int cols = 60 + static_cast<int>(random() % 91);
+    const int shortest = 2 + static_cast<int>(random() % 2);
+    const int longest = shortest + 2 + static_cast<int>(random() % 5);
+    for (int c = 0; c < cols; c++) instance.costs.push_back(1 + static_cast<long long>(random() % 100));
+    for (int r = 0; r < rows; r++) {
+      std::vector<int> row;
+      const int k = shortest + static_cast<int>(random() % (longest - shortest + 1));
+      while (static_cast<int>(row.size()) < k) {
+        const int col = static_cast<int>(random() % cols);
+        if (std::find(row.begin(), row.end(), col) == row.end()) row.push_back(col);
+      }
+      instance.rows.push_back(row);
+    }
+    SCOPED_TRACE(SmallInstanceText(instance));
+    const covsolve::Result result = covsolve::Solve(ToInstance(instance));
+    ASSERT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(CoverCostOf(instance, result.columns), result.cost);
+    EXPECT_EQ(static_cast<float>(result.cost), BatchOptimum(instance));
+    if (result.nodes > 1) searched++;
+  }
+  EXPECT_GT(searched, 30) << "too few instances needed a search to test it";
+}

@@ -1,0 +1,119 @@
+// The Lagrangian bound's rounding margin: the pruning test that subtracts
+// it, and the margin against the value summed in quadruple precision.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "lagrange/dual_bound.h"
+
+// With whole-number costs a cover cheaper than the incumbent costs at most
+// incumbent - 1: a bound proves that none exists only when it exceeds that
+// by more than its margin.
+TEST(CannotImprove, ComparesTheBoundLessItsMarginWithTheIncumbentLessOne) {
+  const double tiny = 1e-9;
+  const struct {
+    double bound, margin, incumbent;
+    bool prunes;
+  } cases[] = {
+      {41.0, 0.0, 42.0, false},             // a cover of 41 may exist
+      {41.0 + 1e-6, 1e-9, 42.0, true},      // just above a whole number
+      {41.0 + tiny, 2 * tiny, 42.0, false},  // above it, but within the margin
+      {41.0 - tiny, 0.0, 42.0, false},      // just below
+      {42.0 - tiny, tiny / 2, 42.0, true},  // just below the incumbent itself
+      {42.0, 0.0, 42.0, true},
+      {1e9, 0.0, HUGE_VAL, false},          // no incumbent yet
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bound << " less " << c.margin << " against " << c.incumbent);
+    EXPECT_EQ(covsolve::CannotImprove(c.bound, c.margin, c.incumbent), c.prunes);
+  }
+}
+
+// The margin covers the rounding of L(u): on random subproblems with
+// multipliers that no binary fraction holds exactly, the double value lies
+// within its margin of the value summed in quadruple precision.
+TEST(EvaluateDual, TheMarginCoversTheRoundingError) {
+  std::mt19937 random(99);
+  for (int trial = 0; trial < 300; trial++) {
+    const int rows = 1 + static_cast<int>(random() % 60);
+    const int cols = 1 + static_cast<int>(random() % 200);
+    std::vector<double> cost(cols);
+    std::vector<std::size_t> col_start{0};
+    std::vector<int> col_row;
+    for (int j = 0; j < cols; j++) {
+      cost[j] = static_cast<double>(1 + random() % 1000000);
+      for (int i = 0; i < rows; i++) {
+        if (random() % 3 == 0) col_row.push_back(i);
+      }
+      col_start.push_back(col_row.size());
+    }
+    std::vector<double> u(rows);
+    for (double& value : u) value = static_cast<double>(random() % 3000000) / 7.0;
+    covsolve::DualProblem problem{};
+    problem.num_rows = rows;
+    problem.num_cols = cols;
+    problem.cost = cost.data();
+    problem.col_start = col_start.data();
+    problem.col_rows = col_row.data();
+    problem.fixed_cost = static_cast<double>(random() % 1000);
+    problem.longest_column = rows;
+    std::vector<double> reduced(cols);
+    double margin = 0.0;
+    const double value = covsolve::EvaluateDual(problem, u.data(), reduced.data(), &margin);
+
+    __float128 exact = problem.fixed_cost;
+    for (double multiplier : u) exact += multiplier;
+    for (int j = 0; j < cols; j++) {
+      __float128 rc = cost[j];
+      for (std::size_t k = col_start[j]; k < col_start[j + 1]; k++) rc -= u[col_row[k]];
+      if (rc < 0) exact += rc;
+    }
+    const double error = std::fabs(static_cast<double>(static_cast<__float128>(value) - exact));
+    ASSERT_LE(error, margin) << "trial " << trial;
+    EXPECT_LT(margin, 1e-3);
+  }
+}
+
+// Reduced costs that round to 0 or above while truly below it: every
+// column costs 2^31 - 1 and covers every row; one multiplier is that cost,
+// the others 1.1e-7, each too small to move the difference it is taken
+// from, so every column's reduced cost is computed as 0 where it truly is
+// -1.1e-5. Summed over thousands of columns, the true bound lies well below
+// the computed one; the margin must reach down to it.
+TEST(EvaluateDual, TheMarginCoversReducedCostsRoundedUpToZero) {
+  constexpr int kSmallRows = 100;
+  constexpr int kCols = 20000;
+  const double cost = 2147483647.0;
+  const double tiny = 1.1e-7;
+  std::vector<double> costs(kCols, cost);
+  std::vector<double> u(kSmallRows + 1, tiny);
+  u[kSmallRows] = cost;
+  std::vector<std::size_t> col_start{0};
+  std::vector<int> col_row;
+  for (int j = 0; j < kCols; j++) {
+    for (int i = 0; i <= kSmallRows; i++) col_row.push_back(i);
+    col_start.push_back(col_row.size());
+  }
+  covsolve::DualProblem problem{};
+  problem.num_rows = kSmallRows + 1;
+  problem.num_cols = kCols;
+  problem.cost = costs.data();
+  problem.col_start = col_start.data();
+  problem.col_rows = col_row.data();
+  problem.longest_column = kSmallRows + 1;
+  std::vector<double> reduced(kCols);
+  double margin = 0.0;
+  const double value = covsolve::EvaluateDual(problem, u.data(), reduced.data(), &margin);
+
+  __float128 exact = 0;
+  for (double multiplier : u) exact += multiplier;
+  __float128 rc = cost;
+  for (double multiplier : u) rc -= multiplier;
+  ASSERT_LT(rc, 0);
+  exact += rc * kCols;
+  EXPECT_EQ(reduced[0], 0.0) << "the fixture must round the reduced costs up to 0";
+  EXPECT_GT(static_cast<double>(static_cast<__float128>(value) - exact), 0.1);
+  EXPECT_LE(static_cast<__float128>(value) - margin, exact) << "the margin falls short";
+}
