@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Solves the instances listed in random.txt beside this script, each written
 # anew by randinst or sparse_instance with its fixed seed (or the five
-# example instances, on the line "examples"), and
+# example instances of examples/, copied under the batch's five names
+# scp41.txt ... scp45.txt, on the line "examples"), and
 # compares a checksum of each run (console and out.txt, seconds masked) with
 # the listed one, which the dense bounding produced.
 #
@@ -15,6 +16,16 @@ source "$here/normalize.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# The examples in the order of the batch's names.
+copy_examples() {
+  local n=1 name
+  for name in random-100x300-seed2 random-200x600-seed2 random-200x600-seed3 \
+              random-200x1000-seed3 random-100x300-seed3; do
+    cp "$1/$name.txt" "$2/scp4$n.txt"
+    n=$((n + 1))
+  done
+}
+
 failed=0
 while read -r generator rows cols extra seed expected; do
   [ -n "$generator" ] && [ "${generator:0:1}" != "#" ] || continue
@@ -22,7 +33,7 @@ while read -r generator rows cols extra seed expected; do
   case $generator in
     randinst) RANDINST_SEED=$seed "$randinst" "$rows" "$cols" "$scratch/scp41.txt" > /dev/null ;;
     sparse) "$sparse" "$rows" "$cols" "$extra" "$seed" > "$scratch/scp41.txt" ;;
-    examples) cp "$here"/../../examples/scp4?.txt "$scratch" ;;
+    examples) copy_examples "$here/../../examples" "$scratch" ;;
     *) echo "unknown generator $generator" >&2; exit 2 ;;
   esac
   sum=$(run_and_digest "$covsolve" "$scratch" 600) || sum="(no result within 600 s)"
