@@ -191,12 +191,40 @@ void FillResult(const Search& s, const SearchSettings& settings, SearchResult* r
                                           : InstanceColumns(s.reduced, s.incumbent.columns());
 }
 
+// The stop flag and the time limit, for the reduction; *status says which
+// held.
+bool ShouldStopBeforeSearch(const SearchSettings& settings, Clock::time_point start,
+                            SearchStatus* status) {
+  if (settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed)) {
+    *status = SearchStatus::kInterrupted;
+    return true;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (settings.time_limit >= 0.0 && seconds >= settings.time_limit) {
+    *status = SearchStatus::kTimeLimit;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings) {
   const Clock::time_point start = Clock::now();
   SearchResult result;
-  const ReducedInstance reduced = Reduce(instance);
+  SearchStatus stop = SearchStatus::kOptimal;
+  const ReducedInstance reduced = Reduce(instance, [&settings, &start, &stop] {
+    return ShouldStopBeforeSearch(settings, start, &stop);
+  });
+  if (reduced.stopped) {
+    // Stopped before the search began: no cover, and the bound that holds
+    // for every cover, the sum of the costs below 0.
+    result.status = stop;
+    result.has_bound = true;
+    for (long long cost : instance.costs) result.bound += std::min(cost, 0LL);
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+  }
   if (reduced.uncoverable_row >= 0) {
     result.status = SearchStatus::kNoCover;
     result.uncovered_row = reduced.uncoverable_row;

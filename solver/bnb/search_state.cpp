@@ -94,8 +94,10 @@ void ReportProgress(Search* s, bool force) {
   progress.open_nodes = s->queue.size();
   progress.has_cover = s->incumbent.has_cover();
   progress.cover_cost = s->incumbent.cost() + s->taken_cost;
-  progress.has_bound = GlobalBound(*s, &progress.bound);
-  progress.bound += s->taken_cost;
+  // Before the root's run has a bound, none is shown (0 would be one, but
+  // says nothing).
+  progress.has_bound = s->bounded && GlobalBound(*s, &progress.bound);
+  if (progress.has_bound) progress.bound += s->taken_cost;
   s->settings.on_progress(progress);
 }
 

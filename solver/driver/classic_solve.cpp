@@ -70,7 +70,7 @@ void SearchLoaded(const char* path, TFileOutcome* outcome) {
 
 }  // namespace
 
-void SolveInstanceFileClassic(const char* path, TFileOutcome* outcome) {
+void SolveInstanceFileClassic(const char* path, covsolve::Format, TFileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
   TReaderMessages messages;
   BeginReaderMessages(&messages);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "covsolve/covsolve.h"
 #include "driver/result_block.h"
 
 // One instance file solved as the batch solves it (--classic): loaded into
@@ -9,4 +10,4 @@
 // `outcome` (which NewFileOutcome made) for the same result block as the
 // solver mode, nodes being the sons bounded; the cover is checked against
 // the instance before it is reported. GS is empty again on return.
-void SolveInstanceFileClassic(const char* path, TFileOutcome* outcome);
+void SolveInstanceFileClassic(const char* path, covsolve::Format format, TFileOutcome* outcome);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "driver/interrupt_signal.h"
+#include "driver/shown_name.h"
 
 namespace {
 
@@ -15,23 +16,32 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads the file into `instance`; false after a message.
+// Reads the file into `instance`; false after a message, or with the
+// status `interrupted` when a signal stopped the read.
 bool Read(const char* path, covsolve::Format format, TProgressMode progress,
           std::unique_ptr<covsolve::Instance>* instance, TFileOutcome* outcome) {
+  const std::string shown = ShownName(path);
   try {
     covsolve::ReadReport report{};
     *instance = std::make_unique<covsolve::Instance>(
         covsolve::ReadInstance(path, format, &report, &InterruptRequested));
     if (progress == TProgressMode::kLogLines && format == covsolve::Format::kAuto) {
       std::fprintf(stderr, "log format=%s (%s) file=%s\n", covsolve::FormatName(report.format),
-                   report.detection.c_str(), path);
+                   report.detection.c_str(), shown.c_str());
     }
   } catch (const covsolve::Error& error) {
-    std::fprintf(stderr, "covsolve: %s; not solved\n", error.what());
+    if (InterruptRequested.load()) {
+      outcome->Status = TFileStatus::kInterrupted;
+      return false;
+    }
+    const std::string line = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";
+    std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
+                 error.fault().c_str());
     outcome->Failure = "the file cannot be read";
     return false;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n", path);
+    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
+                 shown.c_str());
     outcome->Failure = "out of memory";
     return false;
   }
@@ -70,8 +80,10 @@ void TakeResult(const char* path, const covsolve::Result& result, TFileOutcome* 
     return;
   }
   if (result.status == covsolve::Status::kOutOfMemory) {
-    std::fprintf(stderr, "covsolve: %s: out of memory while solving; the best cover and bound "
-                         "found before are reported\n", path);
+    std::fprintf(stderr,
+                 "covsolve: %s: out of memory while solving; the best cover and bound found "
+                 "before are reported\n",
+                 ShownName(path).c_str());
     outcome->Failure = "out of memory";
   }
   outcome->HasBound = true;
@@ -99,13 +111,13 @@ void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Opti
   try {
     TakeResult(path, covsolve::Solve(*instance, options), outcome);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "covsolve: %s: out of memory while solving\n", path);
+    std::fprintf(stderr, "covsolve: %s: out of memory while solving\n", ShownName(path).c_str());
     outcome->Failure = "out of memory";
   } catch (const std::logic_error& fault) {
     std::fprintf(stderr,
                  "covsolve: BUG: %s: %s. It is not reported; please report this fault with the "
                  "instance file.\n",
-                 path, fault.what());
+                 ShownName(path).c_str(), fault.what());
     outcome->Status = TFileStatus::kFailed;
     outcome->Failure = std::string("the cover failed its check: ") + fault.what();
   }

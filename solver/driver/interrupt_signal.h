@@ -2,17 +2,38 @@
 
 #include <atomic>
 
-// Ctrl-C for the solver mode. The first SIGINT only sets a flag, which the
-// search reads as it goes (Options::stop): the instance in progress stops,
-// is reported and its cover written, and the run ends. The handler is
-// installed to take effect once (SA_RESETHAND), so a second SIGINT ends the
-// program at once, as SIGINT does by default.
+// Stopping the solver mode from outside: SIGINT (Ctrl-C), SIGTERM (what a
+// job scheduler sends before it kills a job) and SIGHUP (a closed
+// terminal). The first of them only sets a flag, which the reading and the
+// search look at as they go (covsolve::Options::stop): the instance in
+// progress stops, is reported and its cover written, and the run ends with
+// status 128 + the signal's number. Each handler takes effect once
+// (SA_RESETHAND), so a second signal of the same kind ends the program at
+// once, as it does by default.
 
-// True once SIGINT has arrived. A lock-free atomic, so that the handler may
-// store to it.
+// True once one of the signals has arrived. A lock-free atomic, so that a
+// handler may store to it.
 extern std::atomic<bool> InterruptRequested;
 
-// Installs the handler, unless SIGINT is ignored (then it stays so). False,
-// with the system's reason in errno, when it cannot be installed; SIGINT
-// then keeps its default action.
-bool CatchInterrupt();
+// The number of the first signal that arrived, 0 before one has.
+int InterruptSignal();
+
+// Installs the handlers, leaving alone a signal that is ignored (a program
+// started in the background by a shell without job control, or under
+// nohup). False, with the system's reason in errno, when one cannot be
+// installed; that signal then keeps its default action.
+bool CatchInterrupts();
+
+// Holds the signals back for the scope, so that writing a file is never
+// cut short by a second signal's default action (which would leave its
+// temporary file behind); they arrive when the scope ends.
+class InterruptsHeldBack {
+ public:
+  InterruptsHeldBack();
+  ~InterruptsHeldBack();
+  InterruptsHeldBack(const InterruptsHeldBack&) = delete;
+  InterruptsHeldBack& operator=(const InterruptsHeldBack&) = delete;
+
+ private:
+  unsigned char saved_[128];  // the sigset_t before, kept opaque here
+};

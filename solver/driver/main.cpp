@@ -10,8 +10,9 @@
 int main(int argc, char** argv) {
   // Nothing can be said when this fails: standard error may be what is
   // missing.
-  if (!OpenStandardDescriptors()) return EXIT_FAILURE;
-  if (argc > 1) return SolverModeMain(argc, argv);
+  bool output_closed = false;
+  if (!OpenStandardDescriptors(&output_closed)) return EXIT_FAILURE;
+  if (argc > 1) return SolverModeMain(argc, argv, output_closed);
   static char names[5][10] = {"scp41.txt", "scp42.txt", "scp43.txt", "scp44.txt", "scp45.txt"};
   char* nomefile[5] = {names[0], names[1], names[2], names[3], names[4]};
   return Algoritmo(nomefile);

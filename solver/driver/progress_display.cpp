@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/result_block.h"
+#include "driver/shown_name.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void ShowLogLine(const TProgressDisplay& display, const covsolve::Progress& prog
                 progress.seconds, progress.nodes, progress.open_nodes, shown.cover.c_str(),
                 shown.bound.c_str(), shown.gap.c_str());
   // One write per line, so that lines from elsewhere never cut into it.
-  std::string text = std::string(line) + display.File + "\n";
+  const std::string text = std::string(line) + display.File + "\n";
   std::fputs(text.c_str(), stderr);
 }
 
@@ -66,7 +67,7 @@ void ShowStatusLine(TProgressDisplay* display, const covsolve::Progress& progres
   const ShownValues shown = Values(progress);
   char line[512];
   std::snprintf(line, sizeof line, "%s  %.1f s  %lld nodes  %lld open  cover %s  bound %s  gap %s",
-                display->File, progress.seconds, progress.nodes, progress.open_nodes,
+                display->File.c_str(), progress.seconds, progress.nodes, progress.open_nodes,
                 shown.cover.c_str(), shown.bound.c_str(), shown.gap.c_str());
   std::string text(line);
   const std::size_t room = static_cast<std::size_t>(display->Width > 1 ? display->Width - 1 : 1);
@@ -86,7 +87,7 @@ TProgressMode ChooseProgressMode(bool quiet, bool log) {
 }
 
 void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file) {
-  *display = TProgressDisplay{mode, file, kDefaultWidth, 0};
+  *display = TProgressDisplay{mode, ShownName(file), kDefaultWidth, 0};
   if (mode == TProgressMode::kStatusLine) display->Width = TerminalWidth();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "covsolve/covsolve.h"
 
 // What the solver mode shows of a search while it runs, on standard error,
@@ -24,7 +26,7 @@ enum class TProgressMode {
 
 struct TProgressDisplay {
   TProgressMode Mode;
-  const char* File;       // the instance file being solved
+  std::string File;       // the instance file being solved, as shown
   int Width;              // the terminal's width, for the status line
   int DrawnLength;        // characters of the status line now on the screen
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/shown_name.h"
+
 namespace {
 
 // One line of a block: two blanks, the key padded to eight, the value.
@@ -47,7 +49,7 @@ std::string BoundText(const TFileOutcome& outcome) {
 std::string SolutionText(const TFileOutcome& outcome) {
   switch (outcome.CoverFile) {
     case TCoverFileState::kWritten:
-      return outcome.CoverPath;
+      return ShownName(outcome.CoverPath);
     case TCoverFileState::kNoCover:
       return "none (no cover to write)";
     case TCoverFileState::kNotWritten:
@@ -77,10 +79,10 @@ double GapPercent(long long cost, long long bound) {
 
 void PrintResultBlock(const TFileOutcome& outcome) {
   if (outcome.Read) {
-    std::printf("%s: %d rows, %d columns, %lld non-zeros\n", outcome.File, outcome.NumRow,
-                outcome.NumCol, outcome.NonZeros);
+    std::printf("%s: %d rows, %d columns, %lld non-zeros\n", ShownName(outcome.File).c_str(),
+                outcome.NumRow, outcome.NumCol, outcome.NonZeros);
   } else {
-    std::printf("%s: not read\n", outcome.File);
+    std::printf("%s: not read\n", ShownName(outcome.File).c_str());
   }
   PrintLine("status", StatusText(outcome));
   PrintLine("cover", CoverText(outcome));

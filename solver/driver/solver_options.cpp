@@ -208,7 +208,7 @@ bool OptionsAgree(const ParseState& state) {
     UsageError("%s is not available with --classic", not_classic);
     return false;
   }
-  if (options.NumFiles == 0) {
+  if (options.Files.empty()) {
     UsageError("no instance file named");
     return false;
   }
@@ -219,18 +219,13 @@ bool OptionsAgree(const ParseState& state) {
 
 TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options) {
   *options = TSolverOptions{};
-  options->Files = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<std::size_t>(argc)));
-  if (options->Files == nullptr) {
-    std::fprintf(stderr, "covsolve: out of memory for the command line\n");
-    return TParseOutcome::kUsageError;
-  }
   ParseState state = {options, false, false};
   bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];
     // A lone "-" is a file's name, as it is to most programs.
     if (options_ended || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
-      options->Files[options->NumFiles++] = argv[i];
+      options->Files.push_back(argv[i]);
     } else if (std::strcmp(argument, "--") == 0) {
       options_ended = true;
     } else {
@@ -239,12 +234,6 @@ TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options)
     }
   }
   return OptionsAgree(state) ? TParseOutcome::kRun : TParseOutcome::kUsageError;
-}
-
-void FreeSolverOptions(TSolverOptions* options) {
-  std::free(options->Files);
-  options->Files = nullptr;
-  options->NumFiles = 0;
 }
 
 void PrintUsage() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "covsolve/covsolve.h"
 
 // The command line of the solver mode, `covsolve [options] FILE...`: what
@@ -15,8 +17,7 @@ struct TSolverOptions {
   bool Quiet = false;                // no progress on standard error
   bool Log = false;                  // progress as lines, one per line
   bool Classic = false;              // the batch's search and bounding instead
-  char** Files = nullptr;            // the instance files, in the order given
-  int NumFiles = 0;
+  std::vector<const char*> Files;    // the instance files, in the order given
 };
 
 enum class TParseOutcome {
@@ -30,11 +31,9 @@ enum class TParseOutcome {
 // in any order; "--" ends the options, and everything after it is a file.
 // An option's value is the next argument or follows "=" (--node-limit=10).
 // On kUsageError one line has been printed on standard error, naming the
-// option and the fault; nothing else has been done. `options->Files` points
-// into an array that the parse allocates (free it with FreeSolverOptions).
+// option and the fault; nothing else has been done. Throws std::bad_alloc
+// when memory runs out (that is not a usage error).
 TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options);
-
-void FreeSolverOptions(TSolverOptions* options);
 
 // The usage text, with the options and the exit statuses, on standard
 // output.

@@ -1,9 +1,13 @@
 #include "driver/solver_run.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "driver/interrupt_signal.h"
 #include "driver/progress_display.h"
 #include "driver/result_block.h"
+#include "driver/shown_name.h"
 
 namespace {
 
@@ -20,44 +25,82 @@ using Clock = std::chrono::steady_clock;
 
 // What the run has met so far, for its exit status.
 struct RunState {
-  TRunTotals totals;
-  bool failed;   // a file unread, a cover file unwritten, a check failed,
-                 // standard output unwritten
-  bool stopped;  // an instance stopped at a limit
+  TRunTotals totals = {};
+  bool failed = false;         // a file unread, a cover file unwritten, a check failed
+  bool output_failed = false;  // a write to standard output failed (said once)
+  bool stopped = false;        // an instance stopped at a limit
 };
 
+// Every usage error found before the run is one line like the parse's.
+void UsageError(const std::string& text) {
+  std::fprintf(stderr, "covsolve: %s (covsolve --help shows the usage)\n", text.c_str());
+}
+
+// The folder of --solutions must be there, and be a folder, before
+// anything is solved: found only when the first cover is written, the
+// fault would cost a whole solve. False after the message.
+bool SolutionFolderUsable(const char* folder) {
+  struct stat status = {};
+  if (stat(folder, &status) != 0) {
+    UsageError("--solutions " + ShownName(folder) + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    UsageError("--solutions " + ShownName(folder) + ": not a folder");
+    return false;
+  }
+  return true;
+}
+
 // Two instance files whose cover files would have the same name (a/x.txt
-// and b/x.txt, or a file named twice) would overwrite each other's cover:
-// said before anything is solved. False after the message.
-bool CoverFilesDistinct(const TSolverOptions& options) {
+// and b/x.txt, or a file named twice) would overwrite each other's cover;
+// a cover file that is one of the run's instance files (by name, or the
+// same file through another name) would destroy it. Said before anything
+// is solved. False after the message.
+bool CoverFilesSafe(const TSolverOptions& options) {
   std::vector<std::string> paths;
-  for (int i = 0; i < options.NumFiles; i++) {
+  std::vector<struct stat> inputs;
+  for (const char* file : options.Files) {
+    struct stat status = {};
+    if (stat(file, &status) == 0) inputs.push_back(status);
+  }
+  for (std::size_t i = 0; i < options.Files.size(); i++) {
     const std::string path = CoverFilePath(options.SolutionDir, options.Files[i]);
-    for (int j = 0; j < i; j++) {
-      if (paths[static_cast<std::size_t>(j)] != path) continue;
-      std::fprintf(stderr,
-                   "covsolve: %s and %s would both write the cover file %s "
-                   "(covsolve --help shows the usage)\n",
-                   options.Files[j], options.Files[i], path.c_str());
+    for (std::size_t j = 0; j < i; j++) {
+      if (paths[j] != path) continue;
+      UsageError(ShownName(options.Files[j]) + " and " + ShownName(options.Files[i]) +
+                 " would both write the cover file " + ShownName(path));
       return false;
+    }
+    struct stat status = {};
+    if (stat(path.c_str(), &status) == 0) {
+      for (const struct stat& input : inputs) {
+        if (input.st_dev != status.st_dev || input.st_ino != status.st_ino) continue;
+        UsageError("the cover file " + ShownName(path) + " of " + ShownName(options.Files[i]) +
+                   " is an instance file of this run: it would be overwritten");
+        return false;
+      }
     }
     paths.push_back(path);
   }
   return true;
 }
 
-// Writes the outcome's cover file, or says why there is none.
+// Writes the outcome's cover file, or says why there is none. Interrupts
+// wait until the file is whole or gone.
 void WriteCover(const char* folder, TFileOutcome* outcome) {
   if (!outcome->HasCover) {
     outcome->CoverFile = TCoverFileState::kNoCover;
     return;
   }
   outcome->CoverPath = CoverFilePath(folder, outcome->File);
+  InterruptsHeldBack held;
   try {
     covsolve::WriteSolution(outcome->CoverPath, outcome->Cost, outcome->Cols);
     outcome->CoverFile = TCoverFileState::kWritten;
   } catch (const covsolve::Error& error) {
-    std::fprintf(stderr, "covsolve: %s\n", error.what());
+    std::fprintf(stderr, "covsolve: %s: %s\n", ShownName(outcome->CoverPath).c_str(),
+                 error.fault().c_str());
     outcome->CoverFile = TCoverFileState::kNotWritten;
     outcome->CoverFault = std::strerror(error.system_error() != 0 ? error.system_error() : EIO);
   }
@@ -74,26 +117,30 @@ void Record(RunState* run, const TFileOutcome& outcome) {
   }
 }
 
-// The results are only worth what reached standard output: a write that
-// failed (a full disk) is said, and fails the run.
-bool StandardOutputWritten() {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+// The results are only worth what reached standard output: each write is
+// checked, and the first that fails (a full disk, a closed pipe) is said
+// once and fails the run, which goes on with the other files and their
+// cover files.
+void CheckStandardOutput(RunState* run) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
   const int error = errno;
-  std::fprintf(stderr, "covsolve: the results cannot be written to standard output: %s\n",
-               std::strerror(error != 0 ? error : EIO));
-  return false;
+  if (!run->output_failed) {
+    std::fprintf(stderr, "covsolve: the results cannot be written to standard output: %s\n",
+                 std::strerror(error != 0 ? error : EIO));
+  }
+  run->output_failed = true;
 }
 
 int ExitStatus(const RunState& run) {
-  if (InterruptRequested.load()) return kModeStatusInterrupted;
-  if (run.failed) return kModeStatusFailed;
+  if (InterruptRequested.load()) return kModeStatusSignalBase + InterruptSignal();
+  if (run.failed || run.output_failed) return kModeStatusFailed;
   if (run.stopped) return kModeStatusStopped;
   return kModeStatusSolved;
 }
 
 // Solves the files one after the other; an interrupt ends the run after
 // the instance in progress.
-int RunFiles(const TSolverOptions& options) {
+int RunFiles(const TSolverOptions& options, bool output_closed) {
   const Clock::time_point start = Clock::now();
   covsolve::Options settings;
   settings.time_limit = options.TimeLimit;
@@ -101,14 +148,15 @@ int RunFiles(const TSolverOptions& options) {
   settings.stop = &InterruptRequested;
   const TProgressMode progress = ChooseProgressMode(options.Quiet, options.Log);
 
-  RunState run = {};
-  run.totals.Files = options.NumFiles;
+  RunState run;
+  const int files = static_cast<int>(options.Files.size());
+  run.totals.Files = files;
   int started = 0;  // files taken up so far
-  for (; started < options.NumFiles && !InterruptRequested.load(); started++) {
+  for (; started < files && !InterruptRequested.load(); started++) {
     const char* file = options.Files[started];
     TFileOutcome outcome = NewFileOutcome(file);
     if (options.Classic) {
-      SolveInstanceFileClassic(file, &outcome);
+      SolveInstanceFileClassic(file, options.Format, &outcome);
     } else {
       SolveInstanceFile(file, options.Format, settings, progress, &outcome);
     }
@@ -118,39 +166,54 @@ int RunFiles(const TSolverOptions& options) {
     if (started > 0 || options.Classic) std::printf("\n");
     PrintResultBlock(outcome);
     Record(&run, outcome);
+    CheckStandardOutput(&run);
   }
-  run.totals.NotStarted = options.NumFiles - started;
+  run.totals.NotStarted = files - started;
   run.totals.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (options.NumFiles > 1) {
+  if (files > 1) {
     std::printf("\n");
     PrintTotals(run.totals);
   }
-  if (!StandardOutputWritten()) run.failed = true;
+  CheckStandardOutput(&run);
+  if (output_closed) {
+    std::fprintf(stderr, "covsolve: standard output is closed: the results reach no one\n");
+    run.output_failed = true;
+  }
   return ExitStatus(run);
 }
 
 }  // namespace
 
-int SolverModeMain(int argc, char** argv) {
-  TSolverOptions options;
-  const TParseOutcome parsed = ParseSolverOptions(argc, argv, &options);
-  int status = kModeStatusSolved;
-  if (parsed == TParseOutcome::kHelp) {
-    PrintUsage();
-  } else if (parsed == TParseOutcome::kVersion) {
-    std::printf("%s\n", kCovsolveVersion);
-  } else if (parsed == TParseOutcome::kUsageError ||
-             (options.SolutionDir != nullptr && !CoverFilesDistinct(options))) {
-    status = kModeStatusUsage;
-  } else {
-    // The batch's search cannot be stopped part-way: with --classic,
-    // Ctrl-C keeps its default action and ends the program at once.
-    if (!options.Classic && !CatchInterrupt()) {
-      std::fprintf(stderr, "covsolve: Ctrl-C cannot be caught (%s); it will end the run at once\n",
+int SolverModeMain(int argc, char** argv, bool output_closed) {
+  try {
+    TSolverOptions options;
+    const TParseOutcome parsed = ParseSolverOptions(argc, argv, &options);
+    if (parsed == TParseOutcome::kHelp) {
+      PrintUsage();
+      return kModeStatusSolved;
+    }
+    if (parsed == TParseOutcome::kVersion) {
+      std::printf("%s\n", kCovsolveVersion);
+      return kModeStatusSolved;
+    }
+    if (parsed == TParseOutcome::kUsageError ||
+        (options.SolutionDir != nullptr &&
+         (!SolutionFolderUsable(options.SolutionDir) || !CoverFilesSafe(options)))) {
+      return kModeStatusUsage;
+    }
+    // A closed pipe on standard output is a failed write, said once; the
+    // other files are still solved and their cover files written.
+    signal(SIGPIPE, SIG_IGN);
+    // The batch's search cannot be stopped part-way: with --classic, the
+    // signals keep their default action and end the program at once.
+    if (!options.Classic && !CatchInterrupts()) {
+      std::fprintf(stderr,
+                   "covsolve: a stop signal cannot be caught (%s); it will end the run at once\n",
                    std::strerror(errno));
     }
-    status = RunFiles(options);
+    return RunFiles(options, output_closed);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "covsolve: out of memory\n");
+    return kModeStatusFailed;
   }
-  FreeSolverOptions(&options);
-  return status;
 }

@@ -6,4 +6,5 @@
 // report would otherwise be opened on descriptor 1 and receive the console
 // text. Call it first, before any file is opened. Returns false when a
 // closed descriptor could not be filled; the program then opens nothing.
-bool OpenStandardDescriptors();
+// *output_closed (when not null) tells whether standard output was closed.
+bool OpenStandardDescriptors(bool* output_closed = nullptr);

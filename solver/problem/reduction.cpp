@@ -14,6 +14,10 @@ enum ColumnState : unsigned char { kFree = 0, kTaken = 1, kDropped = 2 };
 // rounds have run (each round is linear in the non-zeros but for the
 // dominated rows; a few rounds settle every instance seen).
 constexpr int kMaxRounds = 50;
+// The dominated rows' work per non-zero of the instance, in each round.
+constexpr long long kRowWork = 64;
+// How often the dominated rows' pass asks whether to stop.
+constexpr std::size_t kRowsBetweenStopChecks = 256;
 
 // The working state of a reduction: which columns are free, taken or
 // dropped, which rows are still to cover, and how many live entries each
@@ -95,11 +99,27 @@ int TakeSingletonsAndDropEmpty(Reduction* r) {
   return -1;
 }
 
+// A signature of a set of columns: bit (c mod 64) for each column c. A set
+// holds another only if its signature holds the other's, so most pairs are
+// told apart without looking at their columns.
+using Signature = unsigned long long;
+
+Signature SignatureOf(const Reduction& r, int row) {
+  Signature signature = 0;
+  for (const int* col = r.row_cols.begin(row); col != r.row_cols.end(row); ++col) {
+    if (r.col_state[*col] == kFree) signature |= Signature{1} << (*col & 63);
+  }
+  return signature;
+}
+
 // A live row whose free columns include all those of another live row is
 // gone. Rows are taken shortest first; each is compared with the rows of
 // its free column that has the fewest rows, which every row containing it
-// must share.
-void DropDominatedRows(Reduction* r) {
+// must share. The work is bounded by kRowWork per non-zero (a pair of rows
+// weighed, or a column of one looked at, each count 1): on instances whose
+// columns cover thousands of rows the pairs would grow with the square of
+// the rows, and a dominated row that is kept only costs the search time.
+void DropDominatedRows(Reduction* r, const StopCheck& should_stop) {
   const int num_rows = r->in.num_rows();
   std::vector<int> order;
   for (int row = 0; row < num_rows; row++) {
@@ -108,8 +128,15 @@ void DropDominatedRows(Reduction* r) {
   std::stable_sort(order.begin(), order.end(),
                    [r](int a, int b) { return r->row_free[a] < r->row_free[b]; });
   std::vector<int> position(static_cast<std::size_t>(num_rows), 0);
-  for (std::size_t t = 0; t < order.size(); t++) position[order[t]] = static_cast<int>(t);
-  for (int row : order) {
+  std::vector<Signature> signature(static_cast<std::size_t>(num_rows), 0);
+  for (std::size_t t = 0; t < order.size(); t++) {
+    position[order[t]] = static_cast<int>(t);
+    signature[order[t]] = SignatureOf(*r, order[t]);
+  }
+  long long work_left = kRowWork * static_cast<long long>(r->in.matrix.nonzeros() + 1);
+  for (std::size_t t = 0; t < order.size() && work_left > 0; t++) {
+    if (t % kRowsBetweenStopChecks == 0 && should_stop()) return;
+    const int row = order[t];
     if (!r->row_alive[row]) continue;
     const int length = r->row_free[row];
     int pivot = -1;
@@ -120,11 +147,14 @@ void DropDominatedRows(Reduction* r) {
       if (pivot < 0 || r->col_rows[*col] < r->col_rows[pivot]) pivot = *col;
     }
     if (pivot < 0) continue;
+    work_left -= static_cast<long long>(r->row_cols.size(row) + r->col_rows_of.size(pivot));
     for (const int* other = r->col_rows_of.begin(pivot); other != r->col_rows_of.end(pivot);
          ++other) {
       if (*other == row || !r->row_alive[*other] || r->row_free[*other] < length) continue;
       // Equal sets: only the later row in the order goes.
       if (r->row_free[*other] == length && position[*other] < position[row]) continue;
+      if ((signature[row] & ~signature[*other]) != 0) continue;
+      work_left -= static_cast<long long>(r->row_cols.size(*other));
       int shared = 0;
       for (const int* col = r->row_cols.begin(*other); col != r->row_cols.end(*other); ++col) {
         if (r->col_state[*col] == kFree && r->stamp[*col] == r->stamp_now) shared++;
@@ -230,7 +260,7 @@ void BuildCore(const Reduction& r, ReducedInstance* reduced) {
 
 }  // namespace
 
-ReducedInstance Reduce(const CoverInstance& instance) {
+ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_stop) {
   ReducedInstance reduced;
   reduced.core.matrix = MatrixFromColumns(0, LineLists{{0}, {}});
   Reduction r(instance);
@@ -243,13 +273,17 @@ ReducedInstance Reduce(const CoverInstance& instance) {
   TakeFreeColumns(&r);
   r.changed = true;
   for (int round = 0; r.changed && round < kMaxRounds; round++) {
+    if (should_stop()) {
+      reduced.stopped = true;
+      return reduced;
+    }
     r.changed = false;
     const int empty = TakeSingletonsAndDropEmpty(&r);
     if (empty >= 0) {  // cannot happen: a column is dropped only when others cover its rows
       reduced.uncoverable_row = empty;
       return reduced;
     }
-    DropDominatedRows(&r);
+    DropDominatedRows(&r, should_stop);
     DropDominatedColumns(&r);
   }
   TakeSingletonsAndDropEmpty(&r);

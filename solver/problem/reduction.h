@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "problem/cover_instance.h"
@@ -28,11 +29,15 @@ struct ReducedInstance {
   std::vector<int> taken_cols;  // instance columns taken by the rules, ascending
   long long taken_cost = 0;     // their cost
   int uncoverable_row = -1;     // a row that no column covers, or -1
+  bool stopped = false;         // the caller's check stopped it: nothing else holds
 };
+
+// Asked now and then while the reduction runs; true stops it.
+using StopCheck = std::function<bool()>;
 
 // Reduces `instance`; throws std::bad_alloc when memory runs out. When a
 // row has no column, uncoverable_row names it (instance numbering) and the
-// core is empty.
-ReducedInstance Reduce(const CoverInstance& instance);
+// core is empty. Its work grows about linearly with the non-zeros.
+ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_stop);
 
 }  // namespace covsolve

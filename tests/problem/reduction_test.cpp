@@ -63,7 +63,7 @@ TEST(Reduce, KeepsTheOptimum) {
     for (int i = 0; i < 1000 && !::testing::Test::HasFailure(); i++) {
       const SmallInstance instance = DrawSmallInstance(generator, &random);
       SCOPED_TRACE(SmallInstanceText(instance));
-      const covsolve::ReducedInstance reduced = covsolve::Reduce(FromSmall(instance));
+      const covsolve::ReducedInstance reduced = covsolve::Reduce(FromSmall(instance), [] { return false; });
       ASSERT_EQ(reduced.uncoverable_row, -1);
       for (long long cost : reduced.core.costs) EXPECT_GT(cost, 0);
       const std::optional<long long> core_optimum = BruteForceOptimum(ToSmall(reduced.core));
