@@ -321,11 +321,20 @@ int WriteInPlace(const char* path) {
 // Writes the instance to `path`: a regular file (or a new one) whole or not
 // at all, through a symbolic link to the file it names.
 int WriteInstance(const char* path) {
+  // As a shell's ">" would say: an empty name names no file.
+  if (*path == '\0') {
+    return Report("cannot open the output file \"%s\": %s", path, std::strerror(ENOENT));
+  }
   std::string target;
   if (!FollowLinks(path, &target)) return 0;
   struct stat status;
   const bool exists = stat(target.c_str(), &status) == 0;
   if (exists && !S_ISREG(status.st_mode)) return WriteInPlace(path);
+  // A file this user may not write is not replaced, though its folder
+  // would allow the rename: a shell's ">" would refuse it too.
+  if (exists && access(target.c_str(), W_OK) != 0) {
+    return Report("cannot open the output file \"%s\": %s", path, std::strerror(errno));
+  }
   return WriteThroughTemporary(path, target, exists ? &status : nullptr);
 }
 
@@ -355,6 +364,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 4) {
     std::puts(kUsage);
+    Report("%d of the 3 arguments given (rows, columns, file)", argc - 1);
     return EXIT_FAILURE;
   }
   if (!ReadCount(argv[1], "rows", &numRows)) return EXIT_FAILURE;

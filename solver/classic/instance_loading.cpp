@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "classic/console.h"
 #include "classic/instance_lists.h"
 #include "classic/instance_reader.h"
 #include "classic/memory_budget.h"
@@ -24,18 +25,19 @@ bool CostsWithinExactRange(const char* path, const TInstanceLists& instance) {
   for (int c = 0; c < instance.NumCol; c++) {
     const long long cost = instance.Cost[c];
     if (cost < 0) {
-      std::printf("\n%s: column %d costs %lld; costs below 0 are not supported\n", path, c + 1,
-                  cost);
+      SayLoaderMessage("\n%s: column %d costs %lld; costs below 0 are not supported\n", path,
+                       c + 1, cost);
       return false;
     }
     total += cost;  // at most NumCol times INT_MAX: no overflow
     if (passing_column < 0 && total > kLargestExactCostTotal) passing_column = c;
   }
   if (passing_column >= 0) {
-    std::printf("\n%s: the costs add up to %lld, more than %lld: single-precision sums of them "
-                "would not be exact (column %d, costing %d, takes the total past %lld)\n",
-                path, total, kLargestExactCostTotal, passing_column + 1,
-                instance.Cost[passing_column], kLargestExactCostTotal);
+    SayLoaderMessage(
+        "\n%s: the costs add up to %lld, more than %lld: single-precision sums of them would "
+        "not be exact (column %d, costing %d, takes the total past %lld)\n",
+        path, total, kLargestExactCostTotal, passing_column + 1, instance.Cost[passing_column],
+        kLargestExactCostTotal);
     return false;
   }
   return true;
@@ -48,9 +50,9 @@ bool RecordWithinBudget(const char* path, const TInstanceLists& instance) {
   if (ReadMemoryBudget(&budget) == 0) return false;
   const unsigned long long needed = ProblemRecordBytes(instance);
   if (budget.Source == nullptr || needed <= budget.Bytes) return true;
-  std::printf("\n%s: the problem record would need %s of memory, more than the budget of "
-              "%llu MiB (%s)\n",
-              path, DescribeBytes(needed).Text, budget.Bytes >> 20, budget.Source);
+  SayLoaderMessage(
+      "\n%s: the problem record would need %s of memory, more than the budget of %llu MiB (%s)\n",
+      path, DescribeBytes(needed).Text, budget.Bytes >> 20, budget.Source);
   return false;
 }
 

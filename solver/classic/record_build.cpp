@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "classic/console.h"
 #include "classic/derived_structures.h"
 #include "classic/memory.h"
 
@@ -87,8 +88,8 @@ int BuildProblemRecord(const char* path, const TInstanceLists& instance, TGlobal
   built.NumCol = instance.NumCol;
   if (!BuildInstancePart(instance, &built) || BuildDerivedStructures(&built) == 0) {
     ReleaseRecord(&built);
-    std::printf("\n%s: the problem record needs %s of memory, which cannot be had\n", path,
-                DescribeBytes(ProblemRecordBytes(instance)).Text);
+    SayLoaderMessage("\n%s: the problem record needs %s of memory, which cannot be had\n", path,
+                     DescribeBytes(ProblemRecordBytes(instance)).Text);
     return 0;
   }
   *record = built;
