@@ -156,6 +156,10 @@ struct Result {
   long long nodes = 0;       // nodes bounded, the root included
   double seconds = 0;        // wall-clock time in Solve
   int uncovered_row = -1;    // with kNoCover: a row that no column covers; else -1
+  // The instance the search worked on, what the reduction (rules that keep
+  // an optimal cover) left of it: 0 rows when the reduction settled it.
+  int core_rows = 0;
+  int core_columns = 0;
 };
 
 // Solves `instance` to optimality, or until a limit or the stop flag ends

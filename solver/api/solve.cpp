@@ -118,6 +118,8 @@ Result Solve(const Instance& instance, const Options& options) {
   result.nodes = found.nodes;
   result.seconds = found.seconds;
   result.uncovered_row = found.uncovered_row;
+  result.core_rows = found.core_rows;
+  result.core_columns = found.core_cols;
   CheckResult(instance, result);
   return result;
 }

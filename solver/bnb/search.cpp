@@ -231,6 +231,8 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
   }
+  result.core_rows = reduced.core.num_rows();
+  result.core_cols = reduced.core.num_cols();
   Search s(reduced, settings, start);
   if (settings.has_start) s.incumbent.OfferOutside(settings.start_cost - reduced.taken_cost);
   try {

@@ -66,6 +66,8 @@ struct SearchResult {
   long long nodes = 0;       // nodes bounded, the root included
   double seconds = 0.0;
   int uncovered_row = -1;    // with kNoCover: a row that no column covers
+  int core_rows = 0;         // what the reduction left for the search
+  int core_cols = 0;
 };
 
 // Solves `instance` within the settings' limits. Memory that runs out

@@ -61,23 +61,43 @@ SmallInstance NeedsASearch() {
 }  // namespace
 
 // Every answer is checked: the status, the cost against the brute force,
-// the columns against the rows, the bound against the cost.
+// the columns against the rows, the bound against the cost. The
+// generators draw instances that the reduction and the root's bound
+// cannot settle alone (vertex covers, rows of three from a small pool,
+// unit costs), so that thousands of them are settled by branching.
 TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
   constexpr int kInstancesPerGenerator = 1000;
-  const SmallGenerator generators[] = {
-      {"rows of 1 to all columns, costs 1-100", 14, 14, 1, 100, 0.0, 1.0, false, false, false},
-      {"rows of 1 to all columns, unsorted, costs 0-5", 14, 14, 0, 5, 0.0, 1.0, true, false, false},
-      {"rows of 1 or 2 columns, costs 1-30", 14, 14, 1, 30, 0.0, 0.15, false, false, false},
-      {"rows of half to all columns, costs 1-30", 14, 14, 1, 30, 0.5, 1.0, true, false, false},
-      {"rows of 1 to a third, a column copied, costs 0-5", 14, 14, 0, 5, 0.0, 0.34, false, true,
-       false},
-      {"rows of 1 to a third, costs -5-20", 14, 14, -5, 20, 0.0, 0.34, true, false, false},
-      {"a row without columns", 8, 8, 1, 30, 0.0, 0.5, false, false, true},
-      {"wide: 6 rows, 16 columns, costs 1-1000", 6, 16, 1, 1000, 0.0, 0.6, true, true, false},
+  // Most are drawn so that the reduction leaves the search something to
+  // do; `branching` is how many of a generator's instances must be
+  // settled by branching (about half of what they are), so that a change
+  // that leaves the search unchecked fails here.
+  const struct {
+    SmallGenerator generator;
+    int branching;
+  } generators[] = {
+      {{"vertex cover: rows of 2 columns, unit costs", 20, 28, 10, 14, 1, 1, 2, 2, false, false,
+        false}, 150},
+      {{"vertex cover: rows of 2 columns, costs 1-3", 20, 28, 10, 14, 1, 3, 2, 2, false, false,
+        false}, 150},
+      {{"rows of 3 from a pool of 10 to 16 columns, unit costs", 20, 30, 10, 16, 1, 1, 3, 3,
+        false, false, false}, 200},
+      {{"rows of 3 from a pool of 10 to 16 columns, costs 1-3", 20, 30, 10, 16, 1, 3, 3, 3,
+        false, false, false}, 150},
+      {{"rows of 2 to 4 columns, unsorted, costs 1-100", 20, 30, 12, 16, 1, 100, 2, 4, true,
+        false, false}, 150},
+      {{"rows of 2 to 4 columns, unsorted, a column copied, costs 0-5", 20, 30, 12, 16, 0, 5, 2,
+        4, true, true, false}, 40},
+      {{"rows of 2 to 4 columns, unsorted, costs -5-20", 20, 30, 12, 16, -5, 20, 2, 4, true,
+        false, false}, 50},
+      {{"wide: 6 to 8 rows of 3 to 10 columns, 24 to 30 columns, a column copied, costs 1-1000",
+        6, 8, 24, 30, 1, 1000, 3, 10, true, true, false}, 30},
+      {{"a row without columns", 1, 8, 1, 8, 1, 30, 1, 4, false, false, true}, 0},
   };
   std::mt19937 random(141214);
-  for (const SmallGenerator& generator : generators) {
+  for (const auto& drawn : generators) {
+    const SmallGenerator& generator = drawn.generator;
     SCOPED_TRACE(generator.name);
+    int by_reduction = 0, at_root = 0, by_branching = 0;
     for (int i = 0; i < kInstancesPerGenerator && !::testing::Test::HasFailure(); i++) {
       const SmallInstance instance = DrawSmallInstance(generator, &random);
       SCOPED_TRACE(SmallInstanceText(instance));
@@ -95,7 +115,19 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
       EXPECT_EQ(result.cost, *optimum);
       EXPECT_EQ(result.bound, *optimum);
       ExpectConsistent(instance, result);
+      if (result.core_rows == 0) {
+        by_reduction++;
+      } else if (result.nodes == 1) {
+        at_root++;
+      } else {
+        by_branching++;
+      }
     }
+    // How the instances were settled, for the record (and the check that
+    // the search was reached).
+    std::printf("%s: %d by the reduction, %d at the root, %d by branching\n", generator.name,
+                by_reduction, at_root, by_branching);
+    EXPECT_GE(by_branching, drawn.branching) << "too few instances reach the search";
   }
 }
 

@@ -54,8 +54,9 @@ TEST(SparseMatrix, RowsGivenInAnyOrderComeOutAscendingWithoutRepeatsBothWays) {
 // the columns it took is the instance's optimum.
 TEST(Reduce, KeepsTheOptimum) {
   const SmallGenerator generators[] = {
-      {"rows of 1 to a third", 12, 12, 1, 20, 0.0, 0.34, false, true, false},
-      {"rows of 1 to all columns, costs 0-5", 12, 12, 0, 5, 0.0, 1.0, true, true, false},
+      {"rows of 1 to 4 columns", 1, 12, 1, 12, 1, 20, 1, 4, false, true, false},
+      {"rows of 1 to all columns, costs 0-5", 1, 12, 1, 12, 0, 5, 1, 12, true, true, false},
+      {"vertex cover, costs 1-3", 6, 14, 4, 12, 1, 3, 2, 2, false, false, false},
   };
   std::mt19937 random(5);
   for (const SmallGenerator& generator : generators) {
@@ -70,5 +71,18 @@ TEST(Reduce, KeepsTheOptimum) {
       ASSERT_TRUE(core_optimum.has_value());
       EXPECT_EQ(*core_optimum + reduced.taken_cost, BruteForceOptimum(instance));
     }
+  }
+}
+
+// The two ways of the brute force agree: every set of columns, and every
+// set of rows (which the tests take for instances of many columns).
+TEST(BruteForce, ColumnSetsAndRowSetsAgree) {
+  const SmallGenerator generator = {"rows of 1 to 5 columns, costs -3-20", 1, 12, 1, 12, -3, 20,
+                                    1, 5, true, true, true};
+  std::mt19937 random(12);
+  for (int i = 0; i < 2000; i++) {
+    const SmallInstance instance = DrawSmallInstance(generator, &random);
+    ASSERT_EQ(BruteForceOptimum(instance), OptimumOverRowSetsForTest(instance))
+        << SmallInstanceText(instance);
   }
 }

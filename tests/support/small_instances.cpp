@@ -1,6 +1,7 @@
 #include "support/small_instances.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -12,21 +13,19 @@ int Uniform(std::mt19937* random, int low, int high) {
 }  // namespace
 
 SmallInstance DrawSmallInstance(const SmallGenerator& generator, std::mt19937* random) {
-  const int num_rows = Uniform(random, 1, generator.max_rows);
-  const int num_cols = Uniform(random, 1, generator.max_cols);
+  const int num_rows = Uniform(random, generator.min_rows, generator.max_rows);
+  const int num_cols = Uniform(random, generator.min_cols, generator.max_cols);
   SmallInstance instance;
   for (int c = 0; c < num_cols; c++) {
     instance.costs.push_back(std::uniform_int_distribution<long long>(
         generator.min_cost, generator.max_cost)(*random));
   }
-  const auto width = [num_cols](double share) {
-    return std::clamp(static_cast<int>(share * num_cols + 0.5), 1, num_cols);
-  };
   std::vector<int> columns(num_cols);
   for (int r = 0; r < num_rows; r++) {
     for (int c = 0; c < num_cols; c++) columns[c] = c;
     std::shuffle(columns.begin(), columns.end(), *random);
-    const int k = Uniform(random, width(generator.min_width), width(generator.max_width));
+    const int k = Uniform(random, std::min(generator.min_row, num_cols),
+                          std::min(generator.max_row, num_cols));
     std::vector<int> row(columns.begin(), columns.begin() + k);
     if (!generator.shuffled) std::sort(row.begin(), row.end());
     instance.rows.push_back(row);
@@ -61,7 +60,10 @@ std::string SmallInstanceText(const SmallInstance& instance) {
   return text;
 }
 
-std::optional<long long> BruteForceOptimum(const SmallInstance& instance) {
+namespace {
+
+// Every set of columns, for instances of at most 16 columns.
+std::optional<long long> OptimumOverColumnSets(const SmallInstance& instance) {
   const int n = static_cast<int>(instance.costs.size());
   std::vector<uint32_t> rows_of(n, 0);
   for (size_t r = 0; r < instance.rows.size(); r++) {
@@ -86,6 +88,54 @@ std::optional<long long> BruteForceOptimum(const SmallInstance& instance) {
   }
   if (!found) return std::nullopt;
   return best;
+}
+
+// Every set of rows, for instances of at most 20 rows and any number of
+// columns: the cheapest way to cover each set of rows, from the empty set
+// up. A column of cost 0 or less belongs to some cheapest cover, so those
+// are taken first and the rest weighed from what they cover.
+std::optional<long long> OptimumOverRowSets(const SmallInstance& instance) {
+  const int m = static_cast<int>(instance.rows.size());
+  const int n = static_cast<int>(instance.costs.size());
+  std::vector<uint32_t> rows_of(n, 0);
+  for (int r = 0; r < m; r++) {
+    for (int col : instance.rows[r]) rows_of[col] |= 1u << r;
+  }
+  uint32_t start = 0;
+  long long taken = 0;
+  for (int col = 0; col < n; col++) {
+    if (instance.costs[col] <= 0) {
+      start |= rows_of[col];
+      taken += instance.costs[col];
+    }
+  }
+  constexpr long long kNone = LLONG_MAX;  // not reached
+  const uint32_t all = (1u << m) - 1u;
+  std::vector<long long> best(all + 1, kNone);
+  best[start] = taken;
+  // A set only grows, so its cost is final when it is reached in order.
+  for (uint32_t set = 0; set <= all; set++) {
+    if (best[set] == kNone) continue;
+    for (int col = 0; col < n; col++) {
+      if (instance.costs[col] <= 0) continue;
+      const uint32_t next = set | rows_of[col];
+      const long long cost = best[set] + instance.costs[col];
+      if (next != set && (best[next] == kNone || cost < best[next])) best[next] = cost;
+    }
+  }
+  if (best[all] == kNone) return std::nullopt;
+  return best[all];
+}
+
+}  // namespace
+
+std::optional<long long> BruteForceOptimum(const SmallInstance& instance) {
+  if (instance.costs.size() <= 16) return OptimumOverColumnSets(instance);
+  return OptimumOverRowSets(instance);
+}
+
+std::optional<long long> OptimumOverRowSetsForTest(const SmallInstance& instance) {
+  return OptimumOverRowSets(instance);
 }
 
 covsolve::Instance ToInstance(const SmallInstance& instance) {

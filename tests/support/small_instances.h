@@ -14,19 +14,22 @@ struct SmallInstance {
   std::vector<std::vector<int>> rows;  // 0-based columns, in the order written
 };
 
-// How a generator draws an instance: up to `max_rows` rows and `max_cols`
-// columns (both at most 16), costs from `min_cost` to `max_cost`, rows of
-// `min_width` to `max_width` (shares of the columns, at least one column)
-// distinct columns, ascending or in the order drawn; optionally one column
-// copied from another (cost and rows) and one row left without a column.
+// How a generator draws an instance: `min_rows` to `max_rows` rows and
+// `min_cols` to `max_cols` columns (at most 20 rows: see BruteForceOptimum),
+// costs from `min_cost` to `max_cost`, rows of
+// `min_row` to `max_row` distinct columns (fewer when the instance has
+// fewer), ascending or in the order drawn; optionally one column copied
+// from another (cost and rows) and one row left without a column.
 struct SmallGenerator {
   const char* name;
+  int min_rows;
   int max_rows;
+  int min_cols;
   int max_cols;
   long long min_cost;
   long long max_cost;
-  double min_width;
-  double max_width;
+  int min_row;
+  int max_row;
   bool shuffled;
   bool copies;
   bool empty_row;
@@ -37,9 +40,14 @@ SmallInstance DrawSmallInstance(const SmallGenerator& generator, std::mt19937* r
 // The instance as a file holds it.
 std::string SmallInstanceText(const SmallInstance& instance);
 
-// The cheapest cover by trying every set of columns, whatever the costs;
-// none when no set covers every row.
+// The cheapest cover, whatever the costs, by trying every set of columns
+// (at most 16 columns) or, for more columns, every set of rows (at most 20
+// rows); none when no set covers every row.
 std::optional<long long> BruteForceOptimum(const SmallInstance& instance);
+
+// The second of those ways on any instance of at most 20 rows, so that a
+// test can check it against the first.
+std::optional<long long> OptimumOverRowSetsForTest(const SmallInstance& instance);
 
 // The instance for the library.
 covsolve::Instance ToInstance(const SmallInstance& instance);

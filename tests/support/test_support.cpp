@@ -104,9 +104,11 @@ BatchSolution SolveAsTheBatch() {
   InitIncumbent(&best);
   int max_length = 0;
   BatchSolution solution;
+  nodicreati = 0;
   BeginCapture();
   SolveLoadedInstance(root, &best, &max_length);
   solution.output = EndCapture();
+  solution.sons = nodicreati;
   solution.found = best.Found == 1;
   solution.cost = best.Cost;
   solution.level = best.Level;
@@ -115,17 +117,3 @@ BatchSolution SolveAsTheBatch() {
   return solution;
 }
 
-float CoverCost(const TBrenchStruct* node) {
-  std::vector<bool> covered(GS.NumRow, false);
-  float cost = 0.0f;
-  for (int i = 0; i < node->NumCombination; i++) {
-    const int col = node->Combination[i];
-    if (node->ColValue[col] != 1) continue;
-    cost += GS.Cost[col];
-    for (int j = 0; j < GS.ColNumOnes[col]; j++) covered[GS.ColRows[col][j]] = true;
-  }
-  for (int r = 0; r < GS.NumRow; r++) {
-    if (!covered[r]) return -1.0f;
-  }
-  return cost;
-}

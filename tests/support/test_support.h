@@ -33,19 +33,16 @@ std::string EndCapture();
 // What the batch reports of the instance in GS, solved as the batch solves
 // it (the root's run, then the search unless the root proves its cover):
 // whether a cover was found, its cost, level and columns, and the console
-// output, captured.
+// output, captured, and the sons it bounded.
 struct BatchSolution {
   bool found = false;
   float cost = 0.0f;
   int level = 0;
   std::vector<int> cols;
   std::string output;
+  int sons = 0;  // bounded by the search: 0 when the root settled the instance
 };
 BatchSolution SolveAsTheBatch();
-
-// The cost of the columns decided to 1 in `node` when they cover every row
-// of GS, -1 when they do not.
-float CoverCost(const TBrenchStruct* node);
 
 // Releases GS when it goes out of scope, so a failing assertion leaks
 // nothing.
