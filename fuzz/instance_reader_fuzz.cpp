@@ -3,7 +3,8 @@
 // Each input is written to a file and read in list form with
 // ReadInstanceLists. The file is either
 //  - read: the list form must hold exactly what a plain independent parse
-//    of the same bytes finds, the costs as the file's integers; the problem
+//    of the same bytes finds (independent_parse.h, in the row format; gzip
+//    data unpacked first), the costs as the file's integers; the problem
 //    record built from it must agree too, with every derived structure and
 //    working list consistent; the record is then bounded for a few
 //    subgradient iterations from a fresh root, and the root, the record and
@@ -11,6 +12,11 @@
 //  - or rejected: the list form must be left empty and exactly one fault
 //    line, "\n<path>: <fault>\n", of printable ASCII must have been printed,
 //    whatever bytes the file holds.
+// Gzip data that the independent parse does not follow (several members,
+// bytes after the member, damage), or that unpacks to more than an input's
+// cap, is only checked for one of the two outcomes above, without the
+// comparison and without the record, whose dense matrix could be far
+// larger than any plain input can announce.
 // A crash, a sanitizer report, a leak, a hang or a disagreement (abort) is a
 // finding.
 //
@@ -21,8 +27,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +40,7 @@
 #include "classic/record_build.h"
 #include "classic/search_node.h"
 #include "classic/subgradient.h"
+#include "independent_parse.h"
 
 namespace {
 
@@ -57,77 +62,17 @@ std::string instance_path;  // its name, which the reader opens anew
     if (!(condition)) Fail(#condition, ##__VA_ARGS__); \
   } while (0)
 
-// The instance as a plain parse of the bytes sees it.
-struct Expected {
-  bool valid = false;
-  int rows = 0;
-  int cols = 0;
-  std::vector<int> costs;
-  std::vector<std::vector<int>> row_cols;  // 0-based, as listed
-};
+using independent::Expected;
 
-bool IsSpace(unsigned char c) { return std::isspace(c) != 0; }
+// Inputs are capped at this size (fuzz/run), and so is the text that gzip
+// data may unpack to before the bounding gets to see it.
+constexpr std::size_t kMaxText = 4096;
 
-// A whole decimal int: an optional sign, then at least one digit.
-bool ParseInt(const std::string& token, int* value) {
-  std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
-  if (i == token.size()) return false;
-  long long magnitude = 0;
-  for (; i < token.size(); i++) {
-    if (token[i] < '0' || token[i] > '9') return false;
-    magnitude = magnitude * 10 + (token[i] - '0');
-    if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  const long long v = token[0] == '-' ? -magnitude : magnitude;
-  if (v > INT_MAX) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
-
-// Valid when every whitespace-separated token is a whole int and the
-// tokens are exactly m, n, n costs and, per row, k >= 0 and k columns in
-// 1 ... n.
-Expected ParseIndependently(const uint8_t* data, std::size_t size) {
-  Expected want;
+// The row format's reading of `text`; not valid when a token is not an int.
+Expected ParseIndependently(const std::string& text) {
   std::vector<int> values;
-  for (std::size_t i = 0; i < size;) {
-    if (IsSpace(data[i])) {
-      i++;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < size && !IsSpace(data[end])) end++;
-    int value = 0;
-    if (!ParseInt(std::string(reinterpret_cast<const char*>(data + i), end - i), &value)) {
-      return want;
-    }
-    values.push_back(value);
-    i = end;
-  }
-  std::size_t next = 0;
-  auto take = [&](int* value) {
-    if (next == values.size()) return false;
-    *value = values[next++];
-    return true;
-  };
-  if (!take(&want.rows) || want.rows < 0) return want;
-  if (!take(&want.cols) || want.cols < 0) return want;
-  if (static_cast<std::size_t>(want.cols) > values.size() - next) return want;
-  for (int c = 0; c < want.cols; c++) want.costs.push_back(values[next++]);
-  for (int r = 0; r < want.rows; r++) {
-    int count = 0;
-    if (!take(&count) || count < 0) return want;
-    if (static_cast<std::size_t>(count) > values.size() - next) return want;
-    std::vector<int> row;
-    for (int j = 0; j < count; j++) {
-      const int column = values[next++];
-      if (column < 1 || column > want.cols) return want;
-      row.push_back(column - 1);
-    }
-    want.row_cols.push_back(row);
-  }
-  want.valid = next == values.size();
-  return want;
+  if (!independent::Tokenize(text, &values)) return Expected{};
+  return independent::ParseRow(values);
 }
 
 // The loaded record holds exactly the parsed instance, with the dense
@@ -250,12 +195,23 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteInstance(data, size);
-  const Expected want = ParseIndependently(data, size);
+  const independent::Content content = independent::ContentOf(data, size, kMaxText);
 
   TInstanceLists instance = {};
   const int read = ReadInstanceLists(instance_path.c_str(), &instance);
   std::string console = TakeConsole();
 
+  if (!content.known) {
+    if (read == 0) {
+      CheckEmptyLists(instance);
+      CheckFaultLine(console);
+    } else {
+      EXPECT(console.empty(), static_cast<long long>(console.size()));
+      FreeInstanceLists(&instance);
+    }
+    return 0;
+  }
+  const Expected want = ParseIndependently(content.bytes);
   if (read == 0) {
     EXPECT(!want.valid);
     CheckEmptyLists(instance);

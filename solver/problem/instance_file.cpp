@@ -1,27 +1,509 @@
-// Stand-in until the reader of every format lands: the row format only.
 #include "problem/instance_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "problem/token_reader.h"
+
+// The file is read whole into numbers first (problem/token_reader.h), then
+// those numbers are parsed in a format: checked without building anything,
+// and built into rows only once they fit. With kAuto each format is first
+// checked for its structure alone (the counts, skipping the lists), which
+// costs little; only the formats whose structure fits have their values
+// checked too.
+
 namespace covsolve {
+
+namespace {
+
+constexpr FileFormat kFormats[] = {FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner};
+
+// The text of errno value `error`, without strerror's shared buffer.
+// strerror_r returns the text (GNU) or a status for the buffer (POSIX); one
+// of these two takes whichever this C library has.
+[[maybe_unused]] const char* PickErrorText(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* PickErrorText(const char* result, const char* /*buffer*/) {
+  return result;
+}
+
+std::string SystemErrorText(int error) {
+  char buffer[256] = "";
+  return PickErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+std::string FaultMessage(const std::string& path, long long line, const std::string& text) {
+  if (line == 0) return path + ": " + text;
+  return path + ": line " + std::to_string(line) + ": " + text;
+}
+
+FileFault CannotOpen(const std::string& path, int error) {
+  return FileFault(FileFaultKind::kCannotOpen, path, 0,
+                   "the file cannot be opened: " + SystemErrorText(error), error);
+}
+
+// Opens the file for reading. O_NONBLOCK keeps open() from waiting for the
+// writer of a FIFO; it is cleared at once, so reads wait for data as usual
+// (and a FIFO without a writer reads as an empty file). open() takes a
+// folder and only the first read fails, so a folder is caught here, as the
+// open failure that it is.
+int OpenForReading(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw CannotOpen(path, errno);
+  int error = 0;
+  struct stat status;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 || fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  }
+  if (error == 0) return fd;
+  close(fd);
+  throw CannotOpen(path, error);
+}
+
+// The values that fault messages name.
+enum class Value {
+  kRows,              // "the number of rows"
+  kColumns,           // "the number of columns"
+  kCostOfColumn,      // "the cost of column C"
+  kColumnCountOfRow,  // "the column count of row R"
+  kColumnOfRow,       // "column J of row R"
+  kRowCountOfColumn,  // "the row count of column C"
+  kRowOfColumn,       // "row J of column C"
+};
+
+// A value of the file as a fault message names it, numbered from 1 as the
+// file counts. In a list, `position` is the place in the list and `owner`
+// the row or column that the list belongs to.
+struct ValueName {
+  Value value;
+  int position;
+  int owner;
+};
+
+std::string Describe(const ValueName& name) {
+  const std::string position = std::to_string(name.position);
+  const std::string owner = std::to_string(name.owner);
+  switch (name.value) {
+    case Value::kRows:
+      return "the number of rows";
+    case Value::kColumns:
+      return "the number of columns";
+    case Value::kCostOfColumn:
+      return "the cost of column " + position;
+    case Value::kColumnCountOfRow:
+      return "the column count of row " + position;
+    case Value::kColumnOfRow:
+      return "column " + position + " of row " + owner;
+    case Value::kRowCountOfColumn:
+      return "the row count of column " + position;
+    case Value::kRowOfColumn:
+      return "row " + position + " of column " + owner;
+  }
+  return "a value";
+}
+
+enum class ParseFaultKind {
+  kNone,
+  kRunsOut,       // the value wanted is past the file's last number
+  kNegative,      // a count below 0
+  kOutside,       // an index outside 1 ... limit
+  kBeyondValues,  // a count in the header beyond the file's numbers
+  kTrailing,      // numbers, or a bad token, after the last value
+};
+
+// The first fault that the parse of a format meets.
+struct ParseFault {
+  ParseFaultKind kind = ParseFaultKind::kNone;
+  std::size_t at = 0;  // the number where it is found: tokens.size() when they ran out
+  ValueName name = {Value::kRows, 0, 0};
+  int value = 0;
+  int limit = 0;  // kOutside: the largest index allowed
+};
+
+// A parse in progress. Without `check_values` only the structure is
+// checked: the counts are read, the lists skipped.
+struct Cursor {
+  const FileTokens& tokens;
+  bool check_values;
+  std::size_t next = 0;
+  ParseFault fault;
+};
+
+bool Fail(Cursor* cursor, ParseFaultKind kind, std::size_t at, ValueName name, int value = 0,
+          int limit = 0) {
+  cursor->fault = {kind, at, name, value, limit};
+  return false;
+}
+
+bool Take(Cursor* cursor, ValueName name, int* value) {
+  if (cursor->next == cursor->tokens.size()) {
+    return Fail(cursor, ParseFaultKind::kRunsOut, cursor->next, name);
+  }
+  *value = cursor->tokens[cursor->next++];
+  return true;
+}
+
+bool TakeCount(Cursor* cursor, ValueName name, int* count) {
+  if (!Take(cursor, name, count)) return false;
+  if (*count >= 0) return true;
+  return Fail(cursor, ParseFaultKind::kNegative, cursor->next - 1, name, *count);
+}
+
+// Passes over `count` values of any content, the first named `first`; the
+// fault, when they run out, names the first that is missing.
+bool Skip(Cursor* cursor, int count, ValueName first) {
+  const std::size_t left = cursor->tokens.size() - cursor->next;
+  if (static_cast<std::size_t>(count) <= left) {
+    cursor->next += static_cast<std::size_t>(count);
+    return true;
+  }
+  cursor->next = cursor->tokens.size();
+  first.position += static_cast<int>(left);
+  return Fail(cursor, ParseFaultKind::kRunsOut, cursor->next, first);
+}
+
+// A list of `count` indices, each 1 ... limit, the first named `first`.
+bool TakeIndices(Cursor* cursor, int count, int limit, ValueName first) {
+  if (!cursor->check_values) return Skip(cursor, count, first);
+  for (int j = 0; j < count; j++) {
+    const ValueName name = {first.value, first.position + j, first.owner};
+    int index = 0;
+    if (!Take(cursor, name, &index)) return false;
+    if (index < 1 || index > limit) {
+      return Fail(cursor, ParseFaultKind::kOutside, cursor->next - 1, name, index, limit);
+    }
+  }
+  return true;
+}
+
+// A count of the header that the lists do not bound (a rail file's rows, a
+// Steiner file's columns) may not exceed the file's numbers, so that what
+// the header announces beyond what the file holds costs no memory.
+bool WithinValues(Cursor* cursor, std::size_t at, ValueName name, int count) {
+  if (!cursor->check_values || static_cast<std::size_t>(count) <= cursor->tokens.size()) {
+    return true;
+  }
+  return Fail(cursor, ParseFaultKind::kBeyondValues, at, name, count);
+}
+
+bool NothingFollows(Cursor* cursor) {
+  const bool ended = cursor->next == cursor->tokens.size() &&
+                     cursor->tokens.ending.why == TokenEnd::kEndOfFile;
+  if (ended) return true;
+  return Fail(cursor, ParseFaultKind::kTrailing, cursor->next, {Value::kRows, 0, 0});
+}
+
+// "m n", the n costs, then for each row its count k and its k columns.
+bool ParseRowFormat(Cursor* cursor) {
+  int rows = 0;
+  int cols = 0;
+  if (!TakeCount(cursor, {Value::kRows, 0, 0}, &rows)) return false;
+  if (!TakeCount(cursor, {Value::kColumns, 0, 0}, &cols)) return false;
+  if (!Skip(cursor, cols, {Value::kCostOfColumn, 1, 0})) return false;
+  for (int r = 1; r <= rows; r++) {
+    int count = 0;
+    if (!TakeCount(cursor, {Value::kColumnCountOfRow, r, 0}, &count)) return false;
+    if (!TakeIndices(cursor, count, cols, {Value::kColumnOfRow, 1, r})) return false;
+  }
+  return NothingFollows(cursor);
+}
+
+// "m n", then for each column its cost, its count k and its k rows.
+bool ParseRailFormat(Cursor* cursor) {
+  int rows = 0;
+  int cols = 0;
+  if (!TakeCount(cursor, {Value::kRows, 0, 0}, &rows)) return false;
+  if (!TakeCount(cursor, {Value::kColumns, 0, 0}, &cols)) return false;
+  if (!WithinValues(cursor, 0, {Value::kRows, 0, 0}, rows)) return false;
+  for (int c = 1; c <= cols; c++) {
+    int count = 0;
+    if (!Skip(cursor, 1, {Value::kCostOfColumn, c, 0})) return false;
+    if (!TakeCount(cursor, {Value::kRowCountOfColumn, c, 0}, &count)) return false;
+    if (!TakeIndices(cursor, count, rows, {Value::kRowOfColumn, 1, c})) return false;
+  }
+  return NothingFollows(cursor);
+}
+
+// "n m" (columns first), then m rows of three columns.
+bool ParseSteinerFormat(Cursor* cursor) {
+  constexpr int kColumnsInRow = 3;
+  int cols = 0;
+  int rows = 0;
+  if (!TakeCount(cursor, {Value::kColumns, 0, 0}, &cols)) return false;
+  if (!TakeCount(cursor, {Value::kRows, 0, 0}, &rows)) return false;
+  if (!WithinValues(cursor, 0, {Value::kColumns, 0, 0}, cols)) return false;
+  for (int r = 1; r <= rows; r++) {
+    if (!TakeIndices(cursor, kColumnsInRow, cols, {Value::kColumnOfRow, 1, r})) return false;
+  }
+  return NothingFollows(cursor);
+}
+
+// The first fault of the numbers in `format`; kind kNone when they fit it.
+ParseFault CheckFormat(const FileTokens& tokens, FileFormat format, bool check_values) {
+  Cursor cursor{tokens, check_values, 0, ParseFault{}};
+  switch (format) {
+    case FileFormat::kRow:
+      ParseRowFormat(&cursor);
+      break;
+    case FileFormat::kRail:
+      ParseRailFormat(&cursor);
+      break;
+    case FileFormat::kSteiner:
+      ParseSteinerFormat(&cursor);
+      break;
+    case FileFormat::kAuto:
+      assert(false);
+      break;
+  }
+  return cursor.fault;
+}
+
+// The text of a fault found where the numbers ran out: the value is
+// missing, or the token that ended the reading is named with the value it
+// stands for.
+std::string RunOutText(const FileTokens& tokens, const std::string& what, long long* line) {
+  const TokenEnding& ending = tokens.ending;
+  *line = ending.line;
+  switch (ending.why) {
+    case TokenEnd::kNotInteger:
+      return what + " is not a decimal integer: \"" + ending.quote + "\"";
+    case TokenEnd::kTooLarge:
+      return what + " does not fit an int: \"" + ending.quote + "\"";
+    case TokenEnd::kReadError:
+      return what + " cannot be read: " + SystemErrorText(ending.system_error);
+    default:
+      *line = tokens.last_line;
+      return what + " is missing: the file ends early";
+  }
+}
+
+// What follows the last value: a number, quoted as its decimal value, or
+// the token that ended the reading.
+std::string TrailingText(const FileTokens& tokens, std::size_t at, FileFormat format,
+                         long long* line) {
+  const std::string what = format == FileFormat::kRail ? "the last column" : "the last row";
+  if (at < tokens.size()) {
+    *line = tokens.LineOf(at);
+    return "unexpected text after " + what + ": \"" + std::to_string(tokens[at]) + "\"";
+  }
+  *line = tokens.ending.line;
+  if (tokens.ending.why == TokenEnd::kReadError) {
+    return "the end of the file cannot be read: " + SystemErrorText(tokens.ending.system_error);
+  }
+  return "unexpected text after " + what + ": \"" + tokens.ending.quote + "\"";
+}
+
+// The FileFault of `fault`, met in `format`; `lead` goes before its text.
+FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, FileFormat format,
+                         const ParseFault& fault, const std::string& lead) {
+  assert(fault.kind != ParseFaultKind::kNone);
+  const std::string what = Describe(fault.name);
+  const std::string value = std::to_string(fault.value);
+  long long line = fault.at < tokens.size() ? tokens.LineOf(fault.at) : tokens.last_line;
+  std::string text;
+  switch (fault.kind) {
+    case ParseFaultKind::kRunsOut:
+      text = RunOutText(tokens, what, &line);
+      break;
+    case ParseFaultKind::kNegative:
+      text = what + " is negative: " + value;
+      break;
+    case ParseFaultKind::kOutside:
+      text = what + " is " + value + ", outside 1 ... " + std::to_string(fault.limit);
+      break;
+    case ParseFaultKind::kBeyondValues:
+      text = what + " is " + value + ", more than the " + std::to_string(tokens.size()) +
+             " values that the file holds";
+      break;
+    case ParseFaultKind::kTrailing:
+      text = TrailingText(tokens, fault.at, format, &line);
+      break;
+    case ParseFaultKind::kNone:
+      break;
+  }
+  const bool read_error = tokens.ending.why == TokenEnd::kReadError && fault.at == tokens.size();
+  if (read_error) {
+    return FileFault(FileFaultKind::kReadError, path, line, lead + text,
+                     tokens.ending.system_error);
+  }
+  return FileFault(FileFaultKind::kMalformed, path, line, lead + text);
+}
+
+// The faults that end a read whatever the format: the caller's stop, and
+// compressed data that cannot be trusted.
+void ThrowIfNotReadWhole(const std::string& path, const FileTokens& tokens) {
+  const TokenEnding& ending = tokens.ending;
+  switch (ending.why) {
+    case TokenEnd::kStopped:
+      throw FileFault(FileFaultKind::kStopped, path, 0, "the read was stopped");
+    case TokenEnd::kGzipDamaged:
+      throw FileFault(FileFaultKind::kMalformed, path, ending.line,
+                      "the gzip data is damaged: " + ending.detail);
+    case TokenEnd::kGzipEndsEarly:
+      throw FileFault(FileFaultKind::kMalformed, path, ending.line, "the gzip data ends early");
+    default:
+      return;
+  }
+}
+
+// "the row, rail and steiner formats"
+std::string FormatList(const std::vector<FileFormat>& formats) {
+  std::string list = "the ";
+  for (std::size_t i = 0; i < formats.size(); i++) {
+    if (i > 0) list += i + 1 == formats.size() ? " and " : ", ";
+    list += FileFormatName(formats[i]);
+  }
+  return list + " formats";
+}
+
+// The format that the numbers fit alone. Several: kAmbiguous. None: the
+// fault of the format whose parse got furthest (the first of them in
+// kFormats' order on a tie).
+FileFormat DetectFormat(const std::string& path, const FileTokens& tokens,
+                        std::string* detection) {
+  std::vector<FileFormat> fitting;
+  for (const FileFormat format : kFormats) {
+    if (CheckFormat(tokens, format, false).kind != ParseFaultKind::kNone) continue;
+    if (CheckFormat(tokens, format, true).kind != ParseFaultKind::kNone) continue;
+    fitting.push_back(format);
+  }
+  if (fitting.size() == 1) {
+    *detection = std::string("the file fits the ") + FileFormatName(fitting[0]) + " format alone";
+    return fitting[0];
+  }
+  if (fitting.size() > 1) {
+    throw FileFault(FileFaultKind::kAmbiguous, path, 0,
+                    "the file fits " + FormatList(fitting) + " alike: name one with --format");
+  }
+  FileFormat furthest = FileFormat::kAuto;
+  ParseFault furthest_fault;
+  for (const FileFormat format : kFormats) {
+    const ParseFault fault = CheckFormat(tokens, format, true);
+    if (furthest == FileFormat::kAuto || fault.at > furthest_fault.at) {
+      furthest = format;
+      furthest_fault = fault;
+    }
+  }
+  throw ParseFileFault(path, tokens, furthest, furthest_fault,
+                       std::string("read as ") + FileFormatName(furthest) +
+                           ", the format that gets furthest, since none fits: ");
+}
+
+// The builds below take numbers that CheckFormat has passed for their
+// format, so they find every count and index in range.
+
+void BuildRowLists(const FileTokens& tokens, InstanceLists* lists) {
+  std::size_t next = 0;
+  lists->num_rows = tokens[next++];
+  lists->num_cols = tokens[next++];
+  lists->costs.resize(static_cast<std::size_t>(lists->num_cols));
+  for (int& cost : lists->costs) cost = tokens[next++];
+  const std::size_t rows = static_cast<std::size_t>(lists->num_rows);
+  lists->row_start.reserve(rows + 1);
+  lists->row_start.push_back(0);
+  lists->row_cols.reserve(tokens.size() - next - rows);
+  for (std::size_t r = 0; r < rows; r++) {
+    const int count = tokens[next++];
+    for (int j = 0; j < count; j++) lists->row_cols.push_back(tokens[next++] - 1);
+    lists->row_start.push_back(lists->row_cols.size());
+  }
+  assert(next == tokens.size());
+}
+
+// The columns are turned into rows in two passes over them: the first
+// counts each row's entries, the second files each column into its rows.
+// Walking the columns in order leaves every row's columns ascending.
+void BuildRailLists(const FileTokens& tokens, InstanceLists* lists) {
+  lists->num_rows = tokens[0];
+  lists->num_cols = tokens[1];
+  lists->costs.resize(static_cast<std::size_t>(lists->num_cols));
+  std::vector<std::size_t>& start = lists->row_start;
+  start.assign(static_cast<std::size_t>(lists->num_rows) + 1, 0);
+  std::size_t next = 2;
+  for (int& cost : lists->costs) {
+    cost = tokens[next++];
+    const int count = tokens[next++];
+    for (int j = 0; j < count; j++) start[static_cast<std::size_t>(tokens[next++])]++;
+  }
+  // start[r] counted the entries of row r - 1; summed, it is where row r begins.
+  for (std::size_t r = 1; r < start.size(); r++) start[r] += start[r - 1];
+  lists->row_cols.resize(start.back());
+  next = 2;
+  for (int c = 0; c < lists->num_cols; c++) {
+    next++;  // the cost
+    const int count = tokens[next++];
+    for (int j = 0; j < count; j++) {
+      const std::size_t row = static_cast<std::size_t>(tokens[next++] - 1);
+      lists->row_cols[start[row]++] = c;
+    }
+  }
+  // Filing moved each start[r] to where row r ends, which is where row
+  // r + 1 begins: one place down puts every start back.
+  for (std::size_t r = start.size() - 1; r > 0; r--) start[r] = start[r - 1];
+  start[0] = 0;
+  assert(next == tokens.size());
+}
+
+void BuildSteinerLists(const FileTokens& tokens, InstanceLists* lists) {
+  lists->num_cols = tokens[0];
+  lists->num_rows = tokens[1];
+  lists->costs.assign(static_cast<std::size_t>(lists->num_cols), 1);
+  const std::size_t entries = tokens.size() - 2;
+  lists->row_cols.resize(entries);
+  for (std::size_t i = 0; i < entries; i++) lists->row_cols[i] = tokens[i + 2] - 1;
+  lists->row_start.resize(static_cast<std::size_t>(lists->num_rows) + 1);
+  for (std::size_t r = 0; r < lists->row_start.size(); r++) lists->row_start[r] = 3 * r;
+}
+
+void BuildLists(const FileTokens& tokens, FileFormat format, InstanceLists* lists) {
+  switch (format) {
+    case FileFormat::kRow:
+      BuildRowLists(tokens, lists);
+      break;
+    case FileFormat::kRail:
+      BuildRailLists(tokens, lists);
+      break;
+    case FileFormat::kSteiner:
+      BuildSteinerLists(tokens, lists);
+      break;
+    case FileFormat::kAuto:
+      assert(false);
+      break;
+  }
+  lists->format = format;
+}
+
+}  // namespace
 
 const char* FileFormatName(FileFormat format) {
   switch (format) {
-    case FileFormat::kRow: return "row";
-    case FileFormat::kRail: return "rail";
-    case FileFormat::kSteiner: return "steiner";
-    case FileFormat::kAuto: break;
+    case FileFormat::kAuto:
+      return "auto";
+    case FileFormat::kRow:
+      return "row";
+    case FileFormat::kRail:
+      return "rail";
+    case FileFormat::kSteiner:
+      return "steiner";
   }
-  return "auto";
+  return "unknown";
 }
 
 bool ParseFileFormat(const std::string& name, FileFormat* format) {
-  for (FileFormat f : {FileFormat::kAuto, FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner}) {
-    if (name == FileFormatName(f)) {
-      *format = f;
+  for (const FileFormat candidate :
+       {FileFormat::kAuto, FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner}) {
+    if (name == FileFormatName(candidate)) {
+      *format = candidate;
       return true;
     }
   }
@@ -30,39 +512,32 @@ bool ParseFileFormat(const std::string& name, FileFormat* format) {
 
 FileFault::FileFault(FileFaultKind kind, std::string path, long long line, std::string text,
                      int system_error)
-    : std::runtime_error(path + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + text),
-      kind_(kind), path_(std::move(path)), line_(line), text_(std::move(text)), system_error_(system_error) {}
+    : std::runtime_error(FaultMessage(path, line, text)),
+      kind_(kind),
+      path_(std::move(path)),
+      line_(line),
+      text_(std::move(text)),
+      system_error_(system_error) {}
 
-InstanceLists ReadInstanceFile(const std::string& path, FileFormat, const ReadControl&) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) {
-    const int error = errno;
-    throw FileFault(FileFaultKind::kCannotOpen, path, 0,
-                    std::string("the file cannot be opened: ") + std::strerror(error), error);
-  }
+InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
+                               const ReadControl& control) {
   InstanceLists lists;
-  auto next = [&](int* value) {
-    if (std::fscanf(file, "%d", value) != 1) {
-      std::fclose(file);
-      throw FileFault(FileFaultKind::kMalformed, path, 0, "malformed");
+  // The numbers live in this scope alone: they are freed before the lists
+  // are handed back.
+  {
+    const FileTokens tokens = ReadTokens(OpenForReading(path), control.stop);
+    ThrowIfNotReadWhole(path, tokens);
+    if (format == FileFormat::kAuto) {
+      format = DetectFormat(path, tokens, &lists.detection);
+    } else {
+      const ParseFault fault = CheckFormat(tokens, format, true);
+      if (fault.kind != ParseFaultKind::kNone) {
+        throw ParseFileFault(path, tokens, format, fault, "");
+      }
+      lists.detection = std::string("the ") + FileFormatName(format) + " format was named";
     }
-  };
-  next(&lists.num_rows);
-  next(&lists.num_cols);
-  lists.costs.resize(static_cast<std::size_t>(lists.num_cols));
-  for (int& cost : lists.costs) next(&cost);
-  lists.row_start.push_back(0);
-  for (int r = 0; r < lists.num_rows; r++) {
-    int count = 0;
-    next(&count);
-    for (int k = 0; k < count; k++) {
-      int col = 0;
-      next(&col);
-      lists.row_cols.push_back(col - 1);
-    }
-    lists.row_start.push_back(lists.row_cols.size());
+    BuildLists(tokens, format, &lists);
   }
-  std::fclose(file);
   return lists;
 }
 

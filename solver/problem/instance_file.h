@@ -17,7 +17,9 @@
 //             (1 ... n); every column costs 1.
 // Every value is a whole decimal number that fits an int, separated by
 // white space; the line layout carries no meaning. A file is read whole or
-// not at all.
+// not at all. A count in the header is never more than the number of values
+// in the file: the lists bound every other count, and this bounds a rail
+// file's rows and a Steiner file's columns, which a file may leave unlisted.
 
 namespace covsolve {
 
@@ -41,7 +43,10 @@ enum class FileFaultKind {
 
 // A fault of an instance file, said where it is found. what() is the whole
 // message: "PATH: line L: TEXT", or "PATH: TEXT" when no line applies (the
-// file cannot be opened, or the read was stopped). TEXT names the value
+// file cannot be opened, the read was stopped, or several formats fit). L is
+// the line where the offending token starts; for a value that is missing
+// because the file ends early, the file's last line; for damaged gzip data,
+// the line reached. TEXT names the value
 // and the fault, e.g. "the cost of column 3 is not a decimal integer:
 // \"2.5\"", and quotes bytes of the file only through QuoteBytes
 // (problem/quoted_text.h), so no raw byte reaches a terminal.

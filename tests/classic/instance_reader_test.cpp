@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -190,6 +191,25 @@ TEST(Leggi, LineLayoutMakesNoDifference) {
   }
 }
 
+// A file of gzip data is read as the text it unpacks to.
+TEST(Leggi, ReadsAGzippedFileAsItsText) {
+  const std::string path = WriteTempFile("");
+  gzFile file = gzopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const std::string text = kExample;
+  ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())),
+            static_cast<int>(text.size()));
+  ASSERT_EQ(gzclose(file), Z_OK);
+  ReleaseGSAtExit release;
+
+  const ReadOutcome read = ReadFile(path);
+
+  ASSERT_EQ(read.result, 1);
+  EXPECT_EQ(read.output, "");
+  ExpectIncidence(kExampleIncidence);
+  ExpectFreshWorkingPart();
+}
+
 TEST(Leggi, InstancesWithoutRowsOrColumnsReadAndRelease) {
   const struct {
     const char* text;
@@ -345,7 +365,7 @@ TEST(ReadInstanceLists, LeavesTheRecordEmptyWhenTheFileIsTurnedDown) {
 }
 
 // A missing file keeps its message, with no line end; any other file that
-// cannot be opened is named with the system's reason. fopen opens a folder
+// cannot be opened is named with the system's reason. open() takes a folder
 // and only the first read fails, which is still an open failure.
 TEST(Leggi, AFileThatCannotBeOpenedIsNamedWithItsReason) {
   const std::string folder = WriteTempFolder();

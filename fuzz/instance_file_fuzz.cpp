@@ -1,0 +1,213 @@
+// libFuzzer target for the instance file reader, in every format.
+//
+// Each input is written to a file and read with ReadInstanceFile in the
+// row, rail and Steiner formats and in kAuto. The input's text (gzip data
+// unpacked first) is also parsed in each format by independent_parse.h.
+//  - In a named format, the file is read exactly when the independent parse
+//    finds it valid, and then to the same lists; otherwise the fault is
+//    kMalformed.
+//  - In kAuto, the file is read when exactly one format fits, in that
+//    format and to that format's lists; when several fit the fault is
+//    kAmbiguous; when none fits it is kMalformed.
+//  - Every fault's what() is "<path>: line L: <text>" (or "<path>: <text>"
+//    when no line applies) in printable ASCII, whatever bytes the file
+//    holds, and L is a line of the text.
+// Gzip data that the independent parse does not follow (several members,
+// bytes after the member, damage, or more than kMaxText unpacked) is held
+// to the same rules against the named formats' own outcomes instead.
+// A crash, a sanitizer report, a leak, a hang or a disagreement (abort) is a
+// finding.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "independent_parse.h"
+#include "problem/instance_file.h"
+
+namespace {
+
+using covsolve::FileFault;
+using covsolve::FileFaultKind;
+using covsolve::FileFormat;
+using covsolve::InstanceLists;
+using independent::Expected;
+
+// The most text that gzip data may unpack to and still be parsed here.
+constexpr std::size_t kMaxText = 1 << 20;
+
+constexpr FileFormat kFormats[] = {FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner};
+
+int instance_fd = -1;       // the file each input is written to
+std::string instance_path;  // its name, which the reader opens anew
+
+[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0) {
+  std::fprintf(stderr, "\ninstance_file_fuzz: %s (%lld, %lld)\n", what, a, b);
+  std::fflush(stderr);
+  std::abort();
+}
+
+#define EXPECT(condition, ...) \
+  do {                         \
+    if (!(condition)) Fail(#condition, ##__VA_ARGS__); \
+  } while (0)
+
+// One read of the file: its lists, or its fault.
+struct Outcome {
+  bool read = false;
+  InstanceLists lists;
+  FileFaultKind kind = FileFaultKind::kMalformed;
+  std::string what;
+  long long line = 0;
+};
+
+Outcome Read(FileFormat format) {
+  Outcome outcome;
+  try {
+    outcome.lists = covsolve::ReadInstanceFile(instance_path, format);
+    outcome.read = true;
+  } catch (const FileFault& fault) {
+    outcome.kind = fault.kind();
+    outcome.what = fault.what();
+    outcome.line = fault.line();
+    const std::string lead = instance_path + ": ";
+    const std::string line = fault.line() == 0 ? "" : "line " + std::to_string(fault.line()) + ": ";
+    EXPECT(fault.path() == instance_path);
+    EXPECT(!fault.text().empty());
+    EXPECT(outcome.what == lead + line + fault.text());
+  }
+  return outcome;
+}
+
+// A fault's message is one line of printable ASCII, and its line, when it
+// has one, is a line of the text (`lines` of them; 1 for an empty text).
+void CheckFault(const Outcome& outcome, long long lines) {
+  for (const char byte : outcome.what) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    EXPECT(c >= 0x20 && c <= 0x7E, c);
+  }
+  EXPECT(outcome.line >= 0 && outcome.line <= lines, outcome.line, lines);
+  if (outcome.kind == FileFaultKind::kMalformed) EXPECT(outcome.line >= 1, outcome.line);
+}
+
+// The lists are well formed: counts that agree, every column in range.
+void CheckShape(const InstanceLists& lists) {
+  EXPECT(lists.num_rows >= 0 && lists.num_cols >= 0, lists.num_rows, lists.num_cols);
+  EXPECT(lists.costs.size() == static_cast<std::size_t>(lists.num_cols));
+  EXPECT(lists.row_start.size() == static_cast<std::size_t>(lists.num_rows) + 1);
+  EXPECT(lists.row_start.front() == 0);
+  EXPECT(lists.row_start.back() == lists.row_cols.size());
+  for (std::size_t r = 0; r + 1 < lists.row_start.size(); r++) {
+    EXPECT(lists.row_start[r] <= lists.row_start[r + 1], static_cast<long long>(r));
+  }
+  for (const int col : lists.row_cols) EXPECT(col >= 0 && col < lists.num_cols, col);
+}
+
+void CheckLists(const InstanceLists& lists, const Expected& want) {
+  EXPECT(lists.num_rows == want.rows, lists.num_rows, want.rows);
+  EXPECT(lists.num_cols == want.cols, lists.num_cols, want.cols);
+  EXPECT(lists.costs == want.costs);
+  for (int r = 0; r < want.rows; r++) {
+    const std::vector<int>& row = want.row_cols[static_cast<std::size_t>(r)];
+    const std::size_t start = lists.row_start[static_cast<std::size_t>(r)];
+    EXPECT(lists.row_start[static_cast<std::size_t>(r) + 1] - start == row.size(), r);
+    for (std::size_t j = 0; j < row.size(); j++) {
+      EXPECT(lists.row_cols[start + j] == row[j], r, static_cast<long long>(j));
+    }
+  }
+}
+
+bool SameLists(const InstanceLists& a, const InstanceLists& b) {
+  return a.num_rows == b.num_rows && a.num_cols == b.num_cols && a.costs == b.costs &&
+         a.row_start == b.row_start && a.row_cols == b.row_cols;
+}
+
+// The lines of `text` as the reader counts them: the line of its last
+// byte, 1 when it has none.
+long long LinesOf(const std::string& text) {
+  const long long new_lines = std::count(text.begin(), text.end(), '\n');
+  if (text.empty()) return 1;
+  return text.back() == '\n' ? new_lines : new_lines + 1;
+}
+
+Expected ParseIn(FileFormat format, const std::vector<int>& values) {
+  switch (format) {
+    case FileFormat::kRow:
+      return independent::ParseRow(values);
+    case FileFormat::kRail:
+      return independent::ParseRail(values);
+    default:
+      return independent::ParseSteiner(values);
+  }
+}
+
+void WriteInstance(const uint8_t* data, std::size_t size) {
+  if (ftruncate(instance_fd, 0) != 0) Fail("cannot empty the instance file");
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t put = pwrite(instance_fd, data + at, size - at, static_cast<off_t>(at));
+    if (put <= 0) Fail("cannot write the instance file");
+    at += static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  // The file lives in memory: rewriting a disk file for every input would
+  // cost more than reading it.
+  instance_fd = memfd_create("instance", 0);
+  if (instance_fd < 0) Fail("cannot make the scratch file");
+  instance_path = "/proc/self/fd/" + std::to_string(instance_fd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  WriteInstance(data, size);
+  const independent::Content content = independent::ContentOf(data, size, kMaxText);
+  std::vector<int> values;
+  const bool tokens_valid = content.known && independent::Tokenize(content.bytes, &values);
+  // Lines are known for text that this parse follows; otherwise any line
+  // up to what a read of the largest input could reach is let through.
+  const long long lines = content.known ? LinesOf(content.bytes) : (1LL << 40);
+
+  std::vector<FileFormat> fitting;
+  std::vector<Outcome> named;
+  for (const FileFormat format : kFormats) {
+    Outcome outcome = Read(format);
+    if (content.known) {
+      const Expected want = tokens_valid ? ParseIn(format, values) : Expected{};
+      EXPECT(outcome.read == want.valid, static_cast<long long>(format), outcome.read);
+      if (want.valid) CheckLists(outcome.lists, want);
+    }
+    if (outcome.read) {
+      CheckShape(outcome.lists);
+      EXPECT(outcome.lists.format == format);
+      fitting.push_back(format);
+    } else {
+      EXPECT(outcome.kind == FileFaultKind::kMalformed, static_cast<long long>(outcome.kind));
+      CheckFault(outcome, lines);
+    }
+    named.push_back(std::move(outcome));
+  }
+
+  const Outcome automatic = Read(FileFormat::kAuto);
+  if (fitting.size() == 1) {
+    EXPECT(automatic.read);
+    EXPECT(automatic.lists.format == fitting[0]);
+    EXPECT(SameLists(automatic.lists, named[static_cast<std::size_t>(fitting[0]) - 1].lists));
+    return 0;
+  }
+  EXPECT(!automatic.read, static_cast<long long>(fitting.size()));
+  CheckFault(automatic, lines);
+  const FileFaultKind kind =
+      fitting.empty() ? FileFaultKind::kMalformed : FileFaultKind::kAmbiguous;
+  EXPECT(automatic.kind == kind, static_cast<long long>(automatic.kind));
+  return 0;
+}
