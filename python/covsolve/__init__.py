@@ -1,0 +1,174 @@
+"""covsolve: exact weighted set covering.
+
+Choose columns of least total cost so that every row of a 0/1 matrix is
+covered. solve() proves its cover optimal by branch and bound with
+Lagrangian bounds, or stops at a limit with the best cover and a proven
+lower bound.
+
+    >>> import covsolve
+    >>> instance = covsolve.read("scp41.txt")
+    >>> result = covsolve.solve(instance, time_limit=60)
+    >>> result.status, result.cost, result.columns[:3]
+
+Rows and columns are numbered from 0. Faults of the input raise ValueError
+(with the file and line when there is one), of the system OSError.
+"""
+
+from __future__ import annotations
+
+import math
+import numbers
+import os
+from typing import Callable, Iterable, Optional, Tuple, Union
+
+from . import _covsolve
+from ._covsolve import Instance, Progress, Result
+from ._matrix import from_matrix
+
+__all__ = [
+    "FORMATS",
+    "STATUSES",
+    "Instance",
+    "Progress",
+    "Result",
+    "check_cover",
+    "read",
+    "read_solution",
+    "solve",
+    "write_solution",
+]
+
+# The instance file formats that read() takes.
+FORMATS = ("auto", "row", "rail", "steiner")
+# Every Result.status.
+STATUSES = ("optimal", "no cover", "time limit", "node limit", "interrupted", "out of memory")
+
+Instance.from_matrix = classmethod(from_matrix)
+# The compiled classes show as members of this package, where users find them.
+for _public in (Instance, Progress, Result):
+    _public.__module__ = __name__
+del _public
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+
+def read(path: PathLike, format: str = "auto") -> Instance:
+    """Read an instance file, plain or compressed with gzip.
+
+    format: "auto" (the one format the content fits), "row" (OR-Library:
+    "m n", the costs, then per row its count and 1-based columns), "rail"
+    (per column: cost, count, 1-based rows) or "steiner" (rows of three
+    columns, costs 1).
+
+    The read runs without the GIL; Ctrl-C on the main thread stops it and
+    raises KeyboardInterrupt.
+
+    Raises OSError (with errno and filename) when the file cannot be opened
+    or read; ValueError naming the file, the line and the fault when it
+    breaks its format, when "auto" finds it fits several formats (name one),
+    or for an unknown format.
+    """
+    return _covsolve.read(os.fspath(path), format)
+
+
+def solve(
+    instance: Instance,
+    time_limit: Optional[float] = None,
+    node_limit: Optional[int] = None,
+    threads: Optional[int] = None,
+    start: Optional[Iterable[int]] = None,
+    on_progress: Optional[Callable[[Progress], None]] = None,
+    on_cover: Optional[Callable[[int, list], None]] = None,
+) -> Result:
+    """Solve the instance to optimality, or until a limit or Ctrl-C.
+
+    time_limit:  seconds (a number >= 0), or None for no limit.
+    node_limit:  nodes bounded, the root included (an int >= 0), or None.
+    threads:     an int >= 0, or None. Used when the library supports
+                 several threads; today every search runs on one.
+    start:       a known cover (columns from 0, any order), taken as the
+                 first incumbent.
+    on_progress: called about once a second, whenever the cover improves or
+                 the bound rises, and once at the end, with a Progress
+                 (seconds, nodes, open_nodes, cover, bound).
+    on_cover:    called with each better cover: (cost, columns ascending).
+
+    Returns a Result: status ("optimal", "no cover", "time limit",
+    "node limit", "interrupted", "out of memory"), cost, columns (from 0,
+    ascending), bound, gap, nodes, seconds. Its cover has been checked
+    against the instance, and its bound is at most its cost.
+
+    The search runs without the GIL; the callbacks take it while they run,
+    on the solving thread. Solves on several threads at once are
+    independent. Called on the main thread, solve() takes Ctrl-C (SIGINT)
+    over while it runs: the search stops and returns status "interrupted"
+    with the best cover so far.
+
+    Raises ValueError for a start that is not a cover or a bad limit,
+    TypeError for an argument of the wrong type, MemoryError when not even
+    the search can begin, and whatever a callback raises (the search ends
+    at once).
+    """
+    if not isinstance(instance, Instance):
+        raise TypeError(f"instance must be a covsolve.Instance, not {type(instance).__name__}")
+    for name, callback in (("on_progress", on_progress), ("on_cover", on_cover)):
+        if callback is not None and not callable(callback):
+            raise TypeError(f"{name} must be callable or None, not {callback!r}")
+    return _covsolve.solve(
+        instance,
+        time_limit=_seconds_or_none(time_limit),
+        node_limit=_count_or_none(node_limit, "node_limit", none=-1, most=2**63 - 1),
+        threads=_count_or_none(threads, "threads", none=0, most=2**31 - 1),
+        start=start,
+        on_progress=on_progress,
+        on_cover=on_cover,
+    )
+
+
+def check_cover(instance: Instance, columns: Iterable[int]) -> int:
+    """The cost of the cover `columns` (from 0, any order, no repeats).
+
+    Raises ValueError saying what is wrong otherwise, e.g. "row 12 is covered
+    by no column of the cover", or that a column is listed twice or is not a
+    column of the instance.
+    """
+    return _covsolve.check_cover(instance, columns)
+
+
+def write_solution(path: PathLike, cost: int, columns: Iterable[int]) -> None:
+    """Write a cover as a .sol file: the cost, then the columns from 1,
+    ascending (they may be given in any order).
+
+    The file is written aside and renamed over `path`, so that a reader sees
+    the old file or the whole new one. Raises OSError or ValueError when it
+    cannot be written.
+    """
+    _covsolve.write_solution(os.fspath(path), cost, sorted(columns))
+
+
+def read_solution(path: PathLike) -> Tuple[int, list]:
+    """Read a .sol file: (cost, columns from 0).
+
+    Raises OSError when it cannot be read, ValueError naming the line when
+    it breaks the format.
+    """
+    return _covsolve.read_solution(os.fspath(path))
+
+
+def _seconds_or_none(value: Optional[float]) -> float:
+    """The time limit as the library takes it: below 0 means none."""
+    if value is None:
+        return -1.0
+    real = isinstance(value, numbers.Real) and not isinstance(value, bool)
+    if not real or math.isnan(value) or value < 0:
+        raise ValueError(f"time_limit must be a number of seconds >= 0 or None, not {value!r}")
+    return float(value)
+
+
+def _count_or_none(value: Optional[int], name: str, none: int, most: int) -> int:
+    """A whole number in 0 .. most, or `none` for None."""
+    if value is None:
+        return none
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not 0 <= value <= most:
+        raise ValueError(f"{name} must be an int >= 0 or None, not {value!r}")
+    return int(value)

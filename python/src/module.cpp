@@ -1,0 +1,15 @@
+// The compiled half of the Python package covsolve: the public C++
+// interface (include/covsolve/covsolve.h) and nothing below it. The
+// package's __init__.py wraps these functions with checked arguments,
+// documentation and type hints; the names here are not meant to be used
+// directly.
+#include <pybind11/pybind11.h>
+
+#include "bindings.h"
+
+PYBIND11_MODULE(_covsolve, module) {
+  module.doc() = "The compiled part of covsolve: import covsolve, not this module.";
+  BindErrors(module);
+  BindInstance(module);
+  BindSolve(module);
+}

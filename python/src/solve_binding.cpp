@@ -1,0 +1,233 @@
+// solve in Python: the search runs without the GIL, so that other Python
+// threads (and other solves) run meanwhile; the callbacks take the GIL
+// back while they run; Ctrl-C on the main thread stops the search through
+// Options::stop (interrupt_guard.h).
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bindings.h"
+#include "conversion.h"
+#include "covsolve/covsolve.h"
+#include "interrupt_guard.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A solve's answer as Python sees it. Result reads a bound of 0 when none
+// is proven (a search stopped before its first bound), so whether there is
+// one is kept beside it.
+struct Answer {
+  covsolve::Result result;
+  bool has_bound = false;
+};
+
+// Thrown through the search to end it at once when a Python callback has
+// raised; the Python error itself waits in the CallbackRelay.
+struct CallbackFailed {};
+
+// The Python callbacks of one solve, and the first error one of them
+// raised. The search copies the Options' std::function objects without
+// the GIL, and copying a py::object needs it: so those functions hold only
+// a pointer to this record, which lives (and dies, with the GIL held) in
+// the solve's frame.
+class CallbackRelay {
+ public:
+  CallbackRelay(py::object on_progress, py::object on_cover)
+      : on_progress_(std::move(on_progress)), on_cover_(std::move(on_cover)) {}
+
+  bool has_cover_callback() const { return !on_cover_.is_none(); }
+  // The last progress seen: the library reports once more at the end of a
+  // search, with what the result holds.
+  const covsolve::Progress& last_progress() const { return last_progress_; }
+
+  // Called on the solving thread without the GIL (is_none() only compares
+  // pointers).
+  void Progress(const covsolve::Progress& progress) {
+    last_progress_ = progress;
+    if (on_progress_.is_none()) return;
+    py::gil_scoped_acquire locked;
+    Call([&] { on_progress_(progress); });
+  }
+
+  void Cover(long long cost, const std::vector<int>& columns) {
+    py::gil_scoped_acquire locked;
+    Call([&] { on_cover_(cost, columns); });
+  }
+
+  // With the GIL held, after the search has ended by CallbackFailed.
+  [[noreturn]] void RaiseFailure() { throw *failure_; }
+
+ private:
+  template <typename PythonCall>
+  void Call(const PythonCall& call) {
+    try {
+      call();
+    } catch (py::error_already_set& error) {
+      failure_.emplace(std::move(error));
+      throw CallbackFailed();
+    }
+  }
+
+  py::object on_progress_;
+  py::object on_cover_;
+  covsolve::Progress last_progress_ = {};
+  std::optional<py::error_already_set> failure_;
+};
+
+// The start cover. The library takes an empty start as none; here an
+// empty list is a start like any other, and a cover only of no rows.
+std::vector<int> StartCover(const covsolve::Instance& instance, py::handle start) {
+  std::vector<int> columns = Indices(start, "start");
+  std::string fault;
+  if (columns.empty() && !covsolve::CheckCover(instance, columns, nullptr, &fault)) {
+    throw covsolve::Error("", 0, "the start is not a cover: " + fault);
+  }
+  return columns;
+}
+
+// The arguments are checked by the package's solve(): limits below 0 mean
+// none, threads is at least 0.
+Answer Solve(const covsolve::Instance& instance, double time_limit, long long node_limit,
+             int threads, py::object start, py::object on_progress, py::object on_cover) {
+  covsolve::Options options;
+  options.time_limit = time_limit;
+  options.node_limit = node_limit;
+  // The library searches on one thread; `threads` is taken and checked so
+  // that callers need not change when Options gains a thread count.
+  static_cast<void>(threads);
+  if (!start.is_none()) options.start = StartCover(instance, start);
+  std::atomic<bool> stop{false};
+  options.stop = &stop;
+  CallbackRelay relay(std::move(on_progress), std::move(on_cover));
+  options.on_progress = [&relay](const covsolve::Progress& progress) { relay.Progress(progress); };
+  if (relay.has_cover_callback()) {
+    options.on_cover = [&relay](long long cost, const std::vector<int>& columns) {
+      relay.Cover(cost, columns);
+    };
+  }
+  Answer answer;
+  bool callback_failed = false;
+  {
+    InterruptGuard guard(&stop);
+    py::gil_scoped_release unlocked;
+    try {
+      answer.result = covsolve::Solve(instance, options);
+    } catch (const CallbackFailed&) {
+      callback_failed = true;
+    }
+  }
+  if (callback_failed) relay.RaiseFailure();
+  // The search's last progress report is made at its end, from the state
+  // the result is made from, and says whether a bound is proven. An
+  // optimum always has its bound; a missing cover (kNoCover) none, and no
+  // last report.
+  answer.has_bound =
+      answer.result.status == covsolve::Status::kOptimal ||
+      (answer.result.status != covsolve::Status::kNoCover && relay.last_progress().has_bound);
+  return answer;
+}
+
+py::object IntOrNone(bool present, long long value) {
+  return present ? py::object(py::int_(value)) : py::object(py::none());
+}
+
+// 100 * (cost - bound) / max(|cost|, 1), as the command line shows it.
+py::object Gap(const Answer& answer) {
+  const covsolve::Result& result = answer.result;
+  if (!result.has_cover || !answer.has_bound) return py::none();
+  const long long magnitude = std::llabs(result.cost);
+  const double scale = magnitude > 1 ? static_cast<double>(magnitude) : 1.0;
+  return py::float_(100.0 * static_cast<double>(result.cost - result.bound) / scale);
+}
+
+std::string Text(const py::object& value) { return py::str(value).cast<std::string>(); }
+
+std::string DescribeResult(const Answer& answer) {
+  const covsolve::Result& result = answer.result;
+  return "<covsolve.Result: " + std::string(covsolve::StatusName(result.status)) + ", cost " +
+         Text(IntOrNone(result.has_cover, result.cost)) + ", bound " +
+         Text(IntOrNone(answer.has_bound, result.bound)) + ", " +
+         std::to_string(result.columns.size()) + " columns, " + std::to_string(result.nodes) +
+         " nodes>";
+}
+
+std::string DescribeProgress(const covsolve::Progress& progress) {
+  return "<covsolve.Progress: " + Text(py::float_(progress.seconds)) + " s, " +
+         std::to_string(progress.nodes) + " nodes, " + std::to_string(progress.open_nodes) +
+         " open, cover " + Text(IntOrNone(progress.has_cover, progress.cover_cost)) + ", bound " +
+         Text(IntOrNone(progress.has_bound, progress.bound)) + ">";
+}
+
+void BindResult(py::module_& module) {
+  py::class_<Answer>(module, "Result", "What solve() found; see the properties.")
+      .def_property_readonly(
+          "status", [](const Answer& answer) { return covsolve::StatusName(answer.result.status); },
+          "\"optimal\", \"no cover\", \"time limit\", \"node limit\", \"interrupted\" or "
+          "\"out of memory\".")
+      .def_property_readonly(
+          "cost",
+          [](const Answer& answer) {
+            return IntOrNone(answer.result.has_cover, answer.result.cost);
+          },
+          "The cover's cost (int), or None when there is no cover.")
+      .def_property_readonly(
+          "columns", [](const Answer& answer) { return answer.result.columns; },
+          "The cover's columns, from 0, ascending (a list; empty without a cover).")
+      .def_property_readonly(
+          "bound",
+          [](const Answer& answer) { return IntOrNone(answer.has_bound, answer.result.bound); },
+          "A proven lower bound on every cover's cost (int), equal to cost when optimal; None "
+          "when there is none (no cover, or a search stopped before its first bound).")
+      .def_property_readonly("gap", &Gap,
+                             "100 * (cost - bound) / max(|cost|, 1), or None without a cover "
+                             "or a bound.")
+      .def_property_readonly(
+          "nodes", [](const Answer& answer) { return answer.result.nodes; },
+          "Nodes bounded, the root included.")
+      .def_property_readonly(
+          "seconds", [](const Answer& answer) { return answer.result.seconds; },
+          "Wall-clock seconds in the search.")
+      .def_property_readonly(
+          "uncovered_row",
+          [](const Answer& answer) {
+            const int row = answer.result.uncovered_row;
+            return IntOrNone(row >= 0, row);
+          },
+          "With status \"no cover\": a row that no column covers; else None.")
+      .def("__repr__", &DescribeResult);
+}
+
+void BindProgress(py::module_& module) {
+  using covsolve::Progress;
+  py::class_<Progress>(module, "Progress", "What a running search shows of itself (on_progress).")
+      .def_readonly("seconds", &Progress::seconds, "Seconds since solve() started.")
+      .def_readonly("nodes", &Progress::nodes, "Nodes bounded so far, the root included.")
+      .def_readonly("open_nodes", &Progress::open_nodes, "Nodes waiting to be expanded.")
+      .def_property_readonly(
+          "cover",
+          [](const Progress& progress) {
+            return IntOrNone(progress.has_cover, progress.cover_cost);
+          },
+          "The best cover's cost so far (int), or None.")
+      .def_property_readonly(
+          "bound",
+          [](const Progress& progress) { return IntOrNone(progress.has_bound, progress.bound); },
+          "The best proven lower bound so far (int), or None.")
+      .def("__repr__", &DescribeProgress);
+}
+
+}  // namespace
+
+void BindSolve(py::module_& module) {
+  BindResult(module);
+  BindProgress(module);
+  module.def("solve", &Solve, py::arg("instance"), py::arg("time_limit"), py::arg("node_limit"),
+             py::arg("threads"), py::arg("start"), py::arg("on_progress"), py::arg("on_cover"));
+}

@@ -1,0 +1,172 @@
+"""covsolve.solve: its limits, its start cover, its checked arguments, its
+callbacks (and a callback that raises), and two solves on two threads at
+once."""
+
+import inspect
+import os
+import subprocess
+import threading
+
+import pytest
+
+import covsolve
+
+
+def shape_instance(tmp_path, rows, columns, density, seed):
+    """A random instance from bench/shape_instance, read back."""
+    path = tmp_path / f"shape-{rows}-{columns}-{density}-{seed}.txt"
+    with open(path, "w") as file:
+        subprocess.run([os.environ["SHAPE_INSTANCE_BINARY"], str(rows), str(columns), str(density),
+                        str(seed)], stdout=file, check=True)
+    return covsolve.read(path)
+
+
+@pytest.fixture
+def searched(tmp_path):
+    """An instance whose root does not settle it: 200 rows, 2000 columns,
+    5% dense; optimum 75, found in some 90 nodes."""
+    return shape_instance(tmp_path, 200, 2000, 5, 1)
+
+
+def expected_gap(result):
+    return 100 * (result.cost - result.bound) / max(abs(result.cost), 1)
+
+
+def test_solve_shows_its_parameters_and_documents_them():
+    parameters = list(inspect.signature(covsolve.solve).parameters)
+    assert parameters == ["instance", "time_limit", "node_limit", "threads", "start", "on_progress",
+                          "on_cover"]
+    for word in parameters[1:] + ["Returns", "Raises", "interrupted"]:
+        assert word in covsolve.solve.__doc__
+
+
+@pytest.mark.parametrize("limits, status", [
+    ({}, "optimal"),
+    ({"node_limit": 0}, "node limit"),
+    ({"node_limit": 5}, "node limit"),
+    ({"time_limit": 0}, "time limit"),
+    ({"time_limit": 0.0, "node_limit": None}, "time limit"),
+])
+def test_a_limit_stops_the_search_with_a_checked_cover_and_a_bound(searched, limits, status):
+    result = covsolve.solve(searched, **limits)
+    assert result.status == status
+    assert covsolve.check_cover(searched, result.columns) == result.cost
+    assert result.bound <= result.cost
+    assert result.gap == expected_gap(result)
+    if status == "optimal":
+        assert (result.cost, result.gap) == (75, 0.0)
+    assert repr(result).startswith(
+        f"<covsolve.Result: {status}, cost {result.cost}, bound {result.bound}")
+
+
+def test_threads_are_taken_and_change_nothing_yet(searched):
+    results = [covsolve.solve(searched, threads=threads) for threads in (None, 0, 1, 2, 8)]
+    answers = {(r.status, r.cost, tuple(r.columns), r.nodes) for r in results}
+    assert len(answers) == 1
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"time_limit": -1}, "time_limit must be a number of seconds >= 0 or None, not -1"),
+    ({"time_limit": float("nan")}, "time_limit must be"),
+    ({"time_limit": "10"}, "time_limit must be"),
+    ({"node_limit": -1}, "node_limit must be an int >= 0 or None, not -1"),
+    ({"node_limit": 2.0}, "node_limit must be"),
+    ({"threads": -1}, "threads must be an int >= 0 or None, not -1"),
+    ({"threads": 1.5}, "threads must be"),
+    ({"threads": True}, "threads must be"),
+    ({"threads": 2**40}, "threads must be"),
+    ({"start": [0]}, "the start is not a cover: row 1 is covered by no column of the cover"),
+    ({"start": []}, "the start is not a cover: row 0 is covered by no column of the cover"),
+    ({"start": [0, 1, 9]},
+     "the start is not a cover: column 9 is not a column of the instance (0 .. 2)"),
+])
+def test_bad_arguments_raise_value_error(arguments, message):
+    instance = covsolve.Instance([1, 1, 1], rows=[[0, 2], [1, 2]])
+    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(").replace(")", r"\)")):
+        covsolve.solve(instance, **arguments)
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"instance": [[0]]}, "instance must be a covsolve.Instance, not list"),
+    ({"on_progress": 3}, "on_progress must be callable or None, not 3"),
+    ({"on_cover": "print"}, "on_cover must be callable or None, not 'print'"),
+    ({"start": "01"}, "start must be a sequence of whole numbers"),
+])
+def test_arguments_of_the_wrong_type_raise_type_error(arguments, message):
+    arguments = {"instance": covsolve.Instance([1], rows=[[0]]), **arguments}
+    with pytest.raises(TypeError, match="^" + message):
+        covsolve.solve(**arguments)
+
+
+def test_a_start_cover_is_the_first_incumbent(searched):
+    covers = []
+    # Every column, in reverse, as a numpy-free iterable: a poor but valid start.
+    result = covsolve.solve(searched, start=reversed(range(searched.num_columns)),
+                            on_cover=lambda cost, columns: covers.append(cost))
+    assert (result.status, result.cost) == ("optimal", 75)
+    assert covers[0] < sum(searched.costs) and covers[-1] == 75
+
+
+def test_the_callbacks_follow_the_search(searched):
+    progress, covers = [], []
+    result = covsolve.solve(searched, on_progress=progress.append,
+                            on_cover=lambda cost, columns: covers.append((cost, columns)))
+    costs = [cost for cost, _ in covers]
+    assert costs == sorted(costs, reverse=True) and len(set(costs)) == len(costs)
+    assert covers[-1] == (result.cost, result.columns)
+    for cost, columns in covers:
+        assert covsolve.check_cover(searched, columns) == cost and columns == sorted(columns)
+    last = progress[-1]
+    assert (last.cover, last.bound, last.nodes, last.open_nodes) == (75, 75, result.nodes, 0)
+    assert all(isinstance(shown, covsolve.Progress) for shown in progress)
+    assert [shown.nodes for shown in progress] == sorted(shown.nodes for shown in progress)
+    assert repr(last).startswith("<covsolve.Progress: ")
+
+
+class CallbackError(Exception):
+    pass
+
+
+@pytest.mark.parametrize("callback", ["on_progress", "on_cover"])
+def test_an_exception_in_a_callback_ends_the_search_and_is_raised(searched, callback):
+    calls = []
+
+    def fail(*arguments):
+        calls.append(arguments)
+        raise CallbackError("enough", len(calls))
+
+    with pytest.raises(CallbackError) as raised:
+        covsolve.solve(searched, **{callback: fail})
+    assert raised.value.args == ("enough", 1)
+    assert len(calls) == 1  # never called again once it raised
+    assert raised.traceback[-1].name == "fail"
+
+
+def test_two_solves_on_two_threads_at_once_agree_with_each_alone(tmp_path):
+    instances = [shape_instance(tmp_path, 200, 2000, 5, seed) for seed in (1, 2)]
+    alone = [covsolve.solve(instance) for instance in instances]
+    # Each search waits in its first callback until the other one has
+    # reached its own: they can only meet if both run at once.
+    both_searching = threading.Barrier(2, timeout=60)
+    answers = [None, None]
+
+    def run(which):
+        met = []
+
+        def meet_once(cost, columns):
+            if not met:
+                met.append(cost)
+                both_searching.wait()
+
+        answers[which] = covsolve.solve(instances[which], on_cover=meet_once)
+
+    threads = [threading.Thread(target=run, args=(which,)) for which in (0, 1)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for together, single in zip(answers, alone):
+        assert together is not None
+        assert (together.status, together.cost, together.columns, together.nodes) == (
+            single.status, single.cost, single.columns, single.nodes)
+    assert [answer.cost for answer in answers] == [75, 90]
