@@ -75,9 +75,9 @@ def write_row_file(path, costs, rows):
 
 
 def command_line_cover(path):
-    """The cost on the "cover" line of covsolve --quiet FILE, or None."""
+    """The cost on the "cover" line of covsolve --quiet --format row FILE, or None."""
     output = subprocess.run(
-        [os.environ["COVSOLVE_BINARY"], "--quiet", str(path)],
+        [os.environ["COVSOLVE_BINARY"], "--quiet", "--format", "row", str(path)],
         capture_output=True, text=True, check=True, timeout=120,
     ).stdout
     found = re.search(r"^\s*cover\s+(none|-?\d+)", output, re.MULTILINE)
@@ -116,7 +116,9 @@ def test_a_file_read_solves_as_the_command_line_does(tmp_path, name, costs, rows
     assert result.cost == optimum == command_line_cover(path)
 
 
-@pytest.mark.parametrize("name", ["scp41.txt", "scp42.txt", "scp43.txt", "scp44.txt", "scp45.txt"])
+@pytest.mark.parametrize("name", [
+    "random-100x300-seed2.txt", "random-200x600-seed2.txt", "random-200x600-seed3.txt",
+    "random-200x1000-seed3.txt", "random-100x300-seed3.txt"])
 def test_the_examples_solve_as_the_command_line_does(name):
     path = os.path.join(os.environ["COVSOLVE_EXAMPLES"], name)
     instance = covsolve.read(path)

@@ -50,6 +50,10 @@ def test_solve_shows_its_parameters_and_documents_them():
 def test_a_limit_stops_the_search_with_a_checked_cover_and_a_bound(searched, limits, status):
     result = covsolve.solve(searched, **limits)
     assert result.status == status
+    # A time limit of 0 stops the search before it has a cover.
+    if result.cost is None:
+        assert status == "time limit" and result.columns == [] and result.bound is not None
+        return
     assert covsolve.check_cover(searched, result.columns) == result.cost
     assert result.bound <= result.cost
     assert result.gap == expected_gap(result)

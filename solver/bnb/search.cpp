@@ -85,6 +85,7 @@ bool BoundRoot(Search* s) {
     node.AddTaken(&cols);
     long long cost = 0;
     for (int c : cols) cost += s->core.costs[c];
+    s->bounded = true;  // by the cover, which is optimal
     OfferCover(s, cols, cost);
     node.Clear();
     return false;

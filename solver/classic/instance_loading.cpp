@@ -58,14 +58,19 @@ bool RecordWithinBudget(const char* path, const TInstanceLists& instance) {
 
 }  // namespace
 
+int LoadInstanceLists(const char* name, const TInstanceLists& instance) {
+  TGlobalS record = {};
+  const bool loaded = CostsWithinExactRange(name, instance) &&
+                      RecordWithinBudget(name, instance) &&
+                      BuildProblemRecord(name, instance, &record) == 1;
+  GS = loaded ? record : TGlobalS{};
+  return loaded ? 1 : 0;
+}
+
 int LoadInstance(const char* path) {
   TInstanceLists instance = {};
   if (ReadInstanceLists(path, &instance) == 0) return 0;
-  TGlobalS record = {};
-  const bool loaded = CostsWithinExactRange(path, instance) &&
-                      RecordWithinBudget(path, instance) &&
-                      BuildProblemRecord(path, instance, &record) == 1;
+  const int loaded = LoadInstanceLists(path, instance);
   FreeInstanceLists(&instance);
-  GS = loaded ? record : TGlobalS{};
-  return loaded ? 1 : 0;
+  return loaded;
 }

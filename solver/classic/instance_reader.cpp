@@ -45,6 +45,18 @@ T* CopyToArray(const std::vector<T>& values) {
 
 }  // namespace
 
+bool TakeLists(const covsolve::InstanceLists& lists, TInstanceLists* instance) {
+  *instance = TInstanceLists{};
+  TInstanceLists read = {lists.num_rows, lists.num_cols, CopyToArray(lists.costs),
+                         CopyToArray(lists.row_start), CopyToArray(lists.row_cols)};
+  if (read.Cost == nullptr || read.RowStart == nullptr || read.RowColumn == nullptr) {
+    FreeInstanceLists(&read);
+    return false;
+  }
+  *instance = read;
+  return true;
+}
+
 int ReadInstanceLists(const char* path, TInstanceLists* instance) {
   *instance = TInstanceLists{};
   covsolve::InstanceLists lists;
@@ -57,14 +69,10 @@ int ReadInstanceLists(const char* path, TInstanceLists* instance) {
     ReportOutOfMemory(path);
     return 0;
   }
-  TInstanceLists read = {lists.num_rows, lists.num_cols, CopyToArray(lists.costs),
-                         CopyToArray(lists.row_start), CopyToArray(lists.row_cols)};
-  if (read.Cost == nullptr || read.RowStart == nullptr || read.RowColumn == nullptr) {
-    FreeInstanceLists(&read);
+  if (!TakeLists(lists, instance)) {
     ReportOutOfMemory(path);
     return 0;
   }
-  *instance = read;
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classic/instance_lists.h"
+#include "problem/instance_file.h"
 
 // The instance file holds whitespace-separated decimal integers: the number
 // of rows m, the number of columns n, the n column costs, then for each row
@@ -16,6 +17,11 @@
 // memory (one line says so). Memory is taken only as the file's values
 // arrive, so a header that announces more than the file holds costs nothing.
 int ReadInstanceLists(const char* path, TInstanceLists* instance);
+
+// The lists that the instance file reader read (in any of its formats),
+// copied into `instance`'s arrays. False, with `instance` empty, when the
+// memory cannot be had.
+bool TakeLists(const covsolve::InstanceLists& lists, TInstanceLists* instance);
 
 // Reads the instance file at `path` into GS, which must be empty, and builds
 // every derived structure and working list with all rows and columns active.

@@ -2,14 +2,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "classic/batch.h"
 #include "classic/incumbent.h"
+#include "classic/console.h"
+#include "classic/instance_lists.h"
 #include "classic/instance_loading.h"
+#include "classic/instance_reader.h"
 #include "classic/problem_record.h"
 #include "classic/search_node.h"
 #include "driver/cover_check.h"
-#include "driver/reader_messages.h"
+#include "driver/shown_name.h"
 
 namespace {
 
@@ -47,13 +52,13 @@ void SearchLoaded(const char* path, TFileOutcome* outcome) {
   if (best.Found != 1) {
     std::fprintf(stderr, "covsolve: BUG: %s: the batch's search found no cover, though every "
                          "row has a column; please report this fault with the instance file.\n",
-                 path);
+                 ShownName(path).c_str());
     outcome->Failure = "the search found no cover";
   } else if (!CheckCoverOfGS(best.Cols, best.NumCols, cost, &fault)) {
     std::fprintf(stderr,
                  "covsolve: BUG: %s: the cover that the batch's search found fails its check: "
                  "%s. It is not reported; please report this fault with the instance file.\n",
-                 path, fault.Text);
+                 ShownName(path).c_str(), fault.Text);
     outcome->Failure = std::string("the cover failed its check: ") + fault.Text;
   } else {
     // The batch's search runs until nothing is left open: its incumbent
@@ -68,18 +73,59 @@ void SearchLoaded(const char* path, TFileOutcome* outcome) {
   FreeIncumbent(&best);
 }
 
+// Reads the file in `format` and loads it into GS as the batch's loader
+// does (its cost range and memory budget apply). Every fault is said on
+// standard error, one line each: the reader's as the solver mode says
+// them, the loader's as it words them. False when GS holds nothing.
+bool LoadFile(const char* path, covsolve::Format format, TFileOutcome* outcome) {
+  const std::string shown = ShownName(path);
+  covsolve::InstanceLists lists;
+  try {
+    covsolve::FileFormat file_format = covsolve::FileFormat::kAuto;
+    covsolve::ParseFileFormat(covsolve::FormatName(format), &file_format);
+    lists = covsolve::ReadInstanceFile(path, file_format);
+  } catch (const covsolve::FileFault& fault) {
+    const std::string line = fault.line() > 0 ? "line " + std::to_string(fault.line()) + ": " : "";
+    std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
+                 fault.text().c_str());
+    outcome->Failure = "the file cannot be read";
+    return false;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
+                 shown.c_str());
+    outcome->Failure = "out of memory";
+    return false;
+  }
+  TInstanceLists instance = {};
+  if (!TakeLists(lists, &instance)) {
+    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
+                 shown.c_str());
+    outcome->Failure = "out of memory";
+    return false;
+  }
+  lists = covsolve::InstanceLists{};
+  std::string messages;
+  CollectLoaderMessages(&messages);
+  const int loaded = LoadInstanceLists(shown.c_str(), instance);
+  CollectLoaderMessages(nullptr);
+  FreeInstanceLists(&instance);
+  // The loader's lines start with a line end, as on the batch's console.
+  std::size_t at = 0;
+  while (at < messages.size()) {
+    std::size_t end = messages.find('\n', at);
+    if (end == std::string::npos) end = messages.size();
+    if (end > at) std::fprintf(stderr, "covsolve: %s\n", messages.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  if (loaded == 0) outcome->Failure = "the file cannot be loaded";
+  return loaded != 0;
+}
+
 }  // namespace
 
-void SolveInstanceFileClassic(const char* path, covsolve::Format, TFileOutcome* outcome) {
+void SolveInstanceFileClassic(const char* path, covsolve::Format format, TFileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
-  TReaderMessages messages;
-  BeginReaderMessages(&messages);
-  const int loaded = LoadInstance(path);
-  EndReaderMessages(&messages);
-  if (loaded == 0) {
-    std::fprintf(stderr, "covsolve: %s: cannot be loaded, not solved\n", path);
-    outcome->Failure = "the file cannot be loaded";
-  } else {
+  if (LoadFile(path, format, outcome)) {
     outcome->Read = true;
     outcome->NumRow = GS.NumRow;
     outcome->NumCol = GS.NumCol;

@@ -113,7 +113,7 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
     try {
       options->Format = covsolve::ParseFormat(value);
     } catch (const covsolve::Error&) {
-      UsageError("--format %s is not a format (auto, row, rail or steiner)", Quote(value).Text);
+      UsageError("--format \"%s\" is not a format (auto, row, rail or steiner)", Quote(value).Text);
       return false;
     }
     return true;

@@ -1,9 +1,11 @@
 #include "problem/instance_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -49,16 +51,42 @@ FileFault CannotOpen(const std::string& path, int error) {
                    "the file cannot be opened: " + SystemErrorText(error), error);
 }
 
+// How long a wait for a FIFO's writer lasts between looks at the stop flag.
+constexpr int kWriterWaitMilliseconds = 100;
+
+// Waits until the FIFO open on `fd` has a writer (data to read, or a
+// writer come and gone), looking at the stop flag now and then: a FIFO that
+// no one writes to is waited for as a plain open() would, but the caller
+// can still stop the wait.
+void AwaitWriter(const std::string& path, int fd, const std::atomic<bool>* stop) {
+  for (;;) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      close(fd);
+      throw FileFault(FileFaultKind::kStopped, path, 0, "the read was stopped");
+    }
+    struct pollfd wait = {fd, POLLIN, 0};
+    const int ready = poll(&wait, 1, kWriterWaitMilliseconds);
+    if (ready > 0) return;
+    if (ready < 0 && errno != EINTR) {
+      const int error = errno;
+      close(fd);
+      throw FileFault(FileFaultKind::kReadError, path, 0,
+                      "the file cannot be read: " + SystemErrorText(error), error);
+    }
+  }
+}
+
 // Opens the file for reading. O_NONBLOCK keeps open() from waiting for the
-// writer of a FIFO; it is cleared at once, so reads wait for data as usual
-// (and a FIFO without a writer reads as an empty file). open() takes a
-// folder and only the first read fails, so a folder is caught here, as the
-// open failure that it is.
-int OpenForReading(const std::string& path) {
+// writer of a FIFO, which is waited for here instead, where the stop flag
+// is seen; it is cleared then, so reads wait for data as usual. open()
+// takes a folder and only the first read fails, so a folder is caught
+// here, as the open failure that it is.
+int OpenForReading(const std::string& path, const std::atomic<bool>* stop) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw CannotOpen(path, errno);
-  int error = 0;
   struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) AwaitWriter(path, fd, stop);
+  int error = 0;
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 || fstat(fd, &status) != 0) {
     error = errno;
@@ -305,7 +333,7 @@ std::string TrailingText(const FileTokens& tokens, std::size_t at, FileFormat fo
 
 // The FileFault of `fault`, met in `format`; `lead` goes before its text.
 FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, FileFormat format,
-                         const ParseFault& fault, const std::string& lead) {
+                         const ParseFault& fault, const std::string& note) {
   assert(fault.kind != ParseFaultKind::kNone);
   const std::string what = Describe(fault.name);
   const std::string value = std::to_string(fault.value);
@@ -333,10 +361,10 @@ FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, File
   }
   const bool read_error = tokens.ending.why == TokenEnd::kReadError && fault.at == tokens.size();
   if (read_error) {
-    return FileFault(FileFaultKind::kReadError, path, line, lead + text,
+    return FileFault(FileFaultKind::kReadError, path, line, text + note,
                      tokens.ending.system_error);
   }
-  return FileFault(FileFaultKind::kMalformed, path, line, lead + text);
+  return FileFault(FileFaultKind::kMalformed, path, line, text + note);
 }
 
 // The faults that end a read whatever the format: the caller's stop, and
@@ -366,7 +394,41 @@ std::string FormatList(const std::vector<FileFormat>& formats) {
   return list + " formats";
 }
 
-// The format that the numbers fit alone. Several: kAmbiguous. None: the
+void BuildLists(const FileTokens& tokens, FileFormat format, InstanceLists* lists);
+
+// Each row's distinct columns, ascending: what the lists say of the
+// instance, whatever order and repeats the format wrote them in.
+std::vector<std::vector<int>> RowSets(const InstanceLists& lists) {
+  std::vector<std::vector<int>> rows(static_cast<std::size_t>(lists.num_rows));
+  for (int r = 0; r < lists.num_rows; r++) {
+    std::vector<int>& row = rows[r];
+    row.assign(lists.row_cols.begin() + static_cast<std::ptrdiff_t>(lists.row_start[r]),
+               lists.row_cols.begin() + static_cast<std::ptrdiff_t>(lists.row_start[r + 1]));
+    std::sort(row.begin(), row.end());
+    row.erase(std::unique(row.begin(), row.end()), row.end());
+  }
+  return rows;
+}
+
+// True when every format of `fitting` reads the same instance from the
+// numbers (as "0 0" does, in every format): there is nothing to choose.
+bool ReadAlike(const FileTokens& tokens, const std::vector<FileFormat>& fitting) {
+  InstanceLists first;
+  BuildLists(tokens, fitting[0], &first);
+  const std::vector<std::vector<int>> first_rows = RowSets(first);
+  for (std::size_t i = 1; i < fitting.size(); i++) {
+    InstanceLists other;
+    BuildLists(tokens, fitting[i], &other);
+    if (other.num_rows != first.num_rows || other.num_cols != first.num_cols ||
+        other.costs != first.costs || RowSets(other) != first_rows) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The format that the numbers fit alone, or that several fit and read
+// alike. Several that differ: kAmbiguous. None: the
 // fault of the format whose parse got furthest (the first of them in
 // kFormats' order on a tie).
 FileFormat DetectFormat(const std::string& path, const FileTokens& tokens,
@@ -382,6 +444,10 @@ FileFormat DetectFormat(const std::string& path, const FileTokens& tokens,
     return fitting[0];
   }
   if (fitting.size() > 1) {
+    if (ReadAlike(tokens, fitting)) {
+      *detection = "the file fits " + FormatList(fitting) + ", which read it alike";
+      return fitting[0];
+    }
     throw FileFault(FileFaultKind::kAmbiguous, path, 0,
                     "the file fits " + FormatList(fitting) + " alike: name one with --format");
   }
@@ -395,8 +461,8 @@ FileFormat DetectFormat(const std::string& path, const FileTokens& tokens,
     }
   }
   throw ParseFileFault(path, tokens, furthest, furthest_fault,
-                       std::string("read as ") + FileFormatName(furthest) +
-                           ", the format that gets furthest, since none fits: ");
+                       std::string(" (read as ") + FileFormatName(furthest) +
+                           ", the format that fits it furthest)");
 }
 
 // The builds below take numbers that CheckFormat has passed for their
@@ -525,7 +591,7 @@ InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
   // The numbers live in this scope alone: they are freed before the lists
   // are handed back.
   {
-    const FileTokens tokens = ReadTokens(OpenForReading(path), control.stop);
+    const FileTokens tokens = ReadTokens(OpenForReading(path, control.stop), control.stop);
     ThrowIfNotReadWhole(path, tokens);
     if (format == FileFormat::kAuto) {
       format = DetectFormat(path, tokens, &lists.detection);

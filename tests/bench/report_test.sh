@@ -37,7 +37,7 @@ instances=$scratch/instances
 mkdir "$instances"
 printf '3 4\n5 2 2 2\n2 1 2\n2 1 3\n2 1 4\n' > "$instances/tiny_a.txt"
 printf '4 5\n3 4 3 4 8\n3 1 3 5\n3 1 4 5\n3 2 3 5\n3 2 4 5\n' > "$instances/tiny_b.txt"
-printf '2 2\n1 1\n1 1\n0\n' > "$instances/nocover.txt"
+printf '2 3\n1 1 1\n1 1\n0\n' > "$instances/nocover.txt"
 "$shape_instance" 800 8000 5 1 > "$instances/long.txt" || { echo "shape_instance failed" >&2; exit 1; }
 mkdir "$scratch/bad"
 printf '2 2\n1 x\n' > "$scratch/bad/broken.txt"
@@ -131,8 +131,8 @@ grep -q "^report written to $scratch/report\$" "$scratch/out.txt" || fail "the f
 [ "$(head -n 1 "$scratch/report/results.csv")" = "$header" ] || fail "the CSV's header is wrong"
 expected="long,800,8000,5.00,covsolve,time limit,COST,BOUND
 long,800,8000,5.00,classic,time limit,-,-
-nocover,2,2,25.00,covsolve,no cover,-,-
-nocover,2,2,25.00,classic,no cover,-,-
+nocover,2,3,16.67,covsolve,no cover,-,-
+nocover,2,3,16.67,classic,no cover,-,-
 tiny_a,3,4,50.00,covsolve,optimal,5,5
 tiny_a,3,4,50.00,classic,optimal,5,5
 tiny_b,4,5,60.00,covsolve,optimal,7,7

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -185,28 +186,33 @@ TEST(ReadInstanceFile, TurnsEachFormatIntoRows) {
   }
 }
 
-// With kAuto a file that fits several formats is turned down, naming them.
-TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFit) {
+// With kAuto a file that fits several formats, which read different
+// instances from it, is turned down, naming them; when they all read the
+// same instance, there is nothing to choose and it is read.
+TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
+  // Row: costs 0 and 0, column 1 covers the row (listed twice). Rail:
+  // column 1 costs 0 and covers nothing, column 2 costs 2 and covers it.
+  const std::string path = WriteTempFile("1 2\n0 0\n2 1 1\n");
+  const FileFault fault = FaultOf(path, FileFormat::kAuto);
+  const std::string text = "the file fits the row and rail formats alike: name one with --format";
+  EXPECT_EQ(fault.kind(), FileFaultKind::kAmbiguous);
+  EXPECT_EQ(fault.line(), 0);
+  EXPECT_EQ(fault.text(), text);
+  EXPECT_EQ(std::string(fault.what()), path + ": " + text);
+
   const struct {
     const char* text;
-    const char* fault;
-  } cases[] = {
-      {"1 1\n5\n1 1\n", "the file fits the row and rail formats alike: name one with --format"},
-      {"0 0\n",
-       "the file fits the row, rail and steiner formats alike: name one with --format"},
-      {"1 1\n1\n1 1\n",
-       "the file fits the row, rail and steiner formats alike: name one with --format"},
+    const char* detection;
+  } alike[] = {
+      {"1 1\n5\n1 1\n", "the file fits the row and rail formats, which read it alike"},
+      {"0 0\n", "the file fits the row, rail and steiner formats, which read it alike"},
+      {"1 1\n1\n1 1\n", "the file fits the row, rail and steiner formats, which read it alike"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : alike) {
     SCOPED_TRACE(c.text);
-    const std::string path = WriteTempFile(c.text);
-
-    const FileFault fault = FaultOf(path, FileFormat::kAuto);
-
-    EXPECT_EQ(fault.kind(), FileFaultKind::kAmbiguous);
-    EXPECT_EQ(fault.line(), 0);
-    EXPECT_EQ(fault.text(), c.fault);
-    EXPECT_EQ(std::string(fault.what()), path + ": " + c.fault);
+    const InstanceLists lists = ReadInstanceFile(WriteTempFile(c.text), FileFormat::kAuto);
+    EXPECT_EQ(lists.format, FileFormat::kRow);
+    EXPECT_EQ(lists.detection, c.detection);
   }
 }
 
@@ -263,17 +269,15 @@ TEST(ReadInstanceFile, NamesTheValueAndTheLineOfEachFault) {
       {FileFormat::kSteiner, "45 0\n", 1,
        "the number of columns is 45, more than the 2 values that the file holds"},
       {FileFormat::kAuto, "", 1,
-       "read as row, the format that gets furthest, since none fits: "
-       "the number of rows is missing: the file ends early"},
+       "the number of rows is missing: the file ends early"
+       " (read as row, the format that fits it furthest)"},
       {FileFormat::kAuto, "2 2\n1 1\n1 1\n1 3\n", 4,
-       "read as row, the format that gets furthest, since none fits: "
-       "column 1 of row 2 is 3, outside 1 ... 2"},
+       "column 1 of row 2 is 3, outside 1 ... 2 (read as row, the format that fits it furthest)"},
       {FileFormat::kAuto, "3 2\n1 2 1 3\n1 1 4\n", 3,
-       "read as rail, the format that gets furthest, since none fits: "
-       "row 1 of column 2 is 4, outside 1 ... 3"},
+       "row 1 of column 2 is 4, outside 1 ... 3 (read as rail, the format that fits it furthest)"},
       {FileFormat::kAuto, "3 4\n1 x\n", 2,
-       "read as row, the format that gets furthest, since none fits: "
-       "the cost of column 2 is not a decimal integer: \"x\""},
+       "the cost of column 2 is not a decimal integer: \"x\""
+       " (read as row, the format that fits it furthest)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FileFormatName(c.format)) + ": " + c.text.substr(0, 60));
@@ -367,38 +371,64 @@ TEST(ReadInstanceFile, NamesTheValueThatAFailedReadLeftUnread) {
   EXPECT_EQ(fault.text(), "the number of rows cannot be read: Input/output error");
 }
 
-// Files that never end, or never start, must not hold the reader: an
-// endless token fails once its quote is full, and a FIFO that nobody
-// writes reads as an empty file instead of blocking in open(). Each read
-// runs in a child that an alarm ends, so a reader that hangs fails the
-// test instead of stalling the suite.
-TEST(ReadInstanceFileDeathTest, DoesNotWaitOnEndlessOrSilentFiles) {
+// Files that never end, or never start, must not hold the reader beyond
+// its caller's wish: an endless token fails once its quote is full, and a
+// FIFO that nobody writes is waited for only until the stop flag is set
+// (a writer that comes late is read, as a plain open() would wait for it).
+// Each read runs in a child that an alarm ends, so a reader that hangs
+// fails the test instead of stalling the suite.
+TEST(ReadInstanceFileDeathTest, DoesNotWaitOnEndlessOrSilentFilesPastTheStopFlag) {
+  const std::string nuls = [] {
+    std::string text;
+    for (int i = 0; i < 40; i++) text += "\\x00";
+    return text;
+  }();
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        const FileFault fault = FaultOf("/dev/zero", FileFormat::kRow);
+        const std::string want =
+            "/dev/zero: line 1: the number of rows is not a decimal integer: \"" + nuls + "...\"";
+        if (std::string(fault.what()) != want) std::fprintf(stderr, "got: %s\n", fault.what());
+        std::_Exit(std::string(fault.what()) == want ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+
   const std::string fifo = WriteTempFolder() + "/silent";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const struct {
-    std::string path;
-    std::string fault;
-  } cases[] = {
-      {"/dev/zero",
-       "line 1: the number of rows is not a decimal integer: \"" + [] {
-         std::string nuls;
-         for (int i = 0; i < 40; i++) nuls += "\\x00";
-         return nuls;
-       }() + "...\""},
-      {fifo, "line 1: the number of rows is missing: the file ends early"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EXIT(
-        {
-          alarm(20);
-          const FileFault fault = FaultOf(c.path, FileFormat::kRow);
-          const bool as_expected = std::string(fault.what()) == c.path + ": " + c.fault;
-          if (!as_expected) std::fprintf(stderr, "got: %s\n", fault.what());
-          std::_Exit(as_expected ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-  }
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        std::atomic<bool> stop{false};
+        std::thread stopper([&stop] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          stop.store(true);
+        });
+        ReadControl control;
+        control.stop = &stop;
+        bool stopped = false;
+        try {
+          ReadInstanceFile(fifo, FileFormat::kRow, control);
+        } catch (const FileFault& fault) {
+          stopped = fault.kind() == FileFaultKind::kStopped;
+        }
+        stopper.join();
+        std::_Exit(stopped ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        std::thread late_writer([&fifo] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          std::ofstream(fifo) << "1 1\n7\n1 1\n";
+        });
+        const InstanceLists lists = ReadInstanceFile(fifo, FileFormat::kRow);
+        late_writer.join();
+        std::_Exit(lists.num_rows == 1 && lists.costs == std::vector<int>{7} ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 namespace {

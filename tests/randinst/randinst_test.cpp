@@ -366,7 +366,8 @@ TEST_F(Randinst, FewerThanThreeArgumentsPrintTheUsageAndTouchNoFile) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kUsage);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "randinst: " + std::to_string(args.size()) +
+                           " of the 3 arguments given (rows, columns, file)\n");
     EXPECT_EQ(Listing(), std::set<std::string>{"out.txt"});
     EXPECT_EQ(ReadWhole(Path("out.txt")), kKept);
   }
