@@ -152,7 +152,11 @@ struct Result {
   bool has_cover = false;
   long long cost = 0;        // of the cover, with has_cover
   std::vector<int> columns;  // the cover's columns, ascending
-  long long bound = 0;       // a proven lower bound on every cover (none with kNoCover)
+  // A proven lower bound on every cover's cost: the cost itself with
+  // kOptimal, a weaker one when the search stopped early (before its first
+  // bound, only what the reduction knows: the cost of the columns every
+  // cheapest cover takes, or the sum of the costs below 0); 0 with kNoCover.
+  long long bound = 0;
   long long nodes = 0;       // nodes bounded, the root included
   double seconds = 0;        // wall-clock time in Solve
   int uncovered_row = -1;    // with kNoCover: a row that no column covers; else -1

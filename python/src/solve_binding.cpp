@@ -20,9 +20,8 @@ namespace py = pybind11;
 
 namespace {
 
-// A solve's answer as Python sees it. Result reads a bound of 0 when none
-// is proven (a search stopped before its first bound), so whether there is
-// one is kept beside it.
+// A solve's answer as Python sees it: the result, and whether it has a
+// bound (every status but "no cover" has one).
 struct Answer {
   covsolve::Result result;
   bool has_bound = false;
@@ -124,13 +123,7 @@ Answer Solve(const covsolve::Instance& instance, double time_limit, long long no
     }
   }
   if (callback_failed) relay.RaiseFailure();
-  // The search's last progress report is made at its end, from the state
-  // the result is made from, and says whether a bound is proven. An
-  // optimum always has its bound; a missing cover (kNoCover) none, and no
-  // last report.
-  answer.has_bound =
-      answer.result.status == covsolve::Status::kOptimal ||
-      (answer.result.status != covsolve::Status::kNoCover && relay.last_progress().has_bound);
+  answer.has_bound = answer.result.status != covsolve::Status::kNoCover;
   return answer;
 }
 
@@ -183,8 +176,8 @@ void BindResult(py::module_& module) {
       .def_property_readonly(
           "bound",
           [](const Answer& answer) { return IntOrNone(answer.has_bound, answer.result.bound); },
-          "A proven lower bound on every cover's cost (int), equal to cost when optimal; None "
-          "when there is none (no cover, or a search stopped before its first bound).")
+          "A proven lower bound on every cover's cost (int), equal to cost when optimal (a weaker "
+          "one when the search stopped early); None when the instance has no cover.")
       .def_property_readonly("gap", &Gap,
                              "100 * (cost - bound) / max(|cost|, 1), or None without a cover "
                              "or a bound.")
