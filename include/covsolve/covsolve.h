@@ -94,6 +94,7 @@ class Instance {
   int num_columns() const;
   long long num_nonzeros() const;     // distinct (row, column) pairs
   long long cost(int column) const;   // 0 <= column < num_columns()
+  const std::vector<long long>& costs() const;  // all of them, by column
   std::vector<int> rows_of(int column) const;  // ascending
 
   // For the library's own use.
@@ -181,7 +182,8 @@ bool CheckCover(const Instance& instance, const std::vector<int>& columns, long 
                 std::string* fault = nullptr);
 
 // The .sol format: the cost on the first line, then the columns numbered
-// from 1, ascending, separated by single blanks, each line ended. The file
+// from 1, ascending (they are sorted here), separated by single blanks,
+// each line ended. The file
 // is written aside, synced and renamed over `path`: a reader sees the old
 // file or the whole new one. Throws Error (and leaves `path` as it was)
 // when it cannot be written.

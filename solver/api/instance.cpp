@@ -88,6 +88,7 @@ long long Instance::num_nonzeros() const {
   return static_cast<long long>(data_->instance.matrix.nonzeros());
 }
 long long Instance::cost(int column) const { return data_->instance.costs.at(column); }
+const std::vector<long long>& Instance::costs() const { return data_->instance.costs; }
 std::vector<int> Instance::rows_of(int column) const {
   const LineLists& cols = data_->instance.matrix.cols;
   if (column < 0 || column >= num_columns()) throw std::out_of_range("covsolve::Instance::rows_of");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,7 +17,8 @@ namespace covsolve {
 namespace {
 
 // The file's text: the cost, then the columns from 1.
-std::string SolutionText(long long cost, const std::vector<int>& columns) {
+std::string SolutionText(long long cost, std::vector<int> columns) {
+  std::sort(columns.begin(), columns.end());
   std::string text = std::to_string(cost) + "\n";
   for (std::size_t i = 0; i < columns.size(); i++) {
     if (i > 0) text += ' ';
