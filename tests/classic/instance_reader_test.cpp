@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -372,9 +373,6 @@ TEST(Leggi, AFileThatCannotBeOpenedIsNamedWithItsReason) {
   const std::string regular = WriteTempFile("1 1\n1\n1 1\n");
   ASSERT_EQ(symlink("loop.txt", (folder + "/loop.txt").c_str()), 0);
   ASSERT_EQ(symlink("absent.txt", (folder + "/dangling.txt").c_str()), 0);
-  const std::string unreadable = WriteTempFile("1 1\n1\n1 1\n");
-  ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
-  const bool permissions_bind = geteuid() != 0;  // root reads any file
   const struct {
     std::string path;
     std::string output;  // "" when the case does not apply
@@ -386,12 +384,8 @@ TEST(Leggi, AFileThatCannotBeOpenedIsNamedWithItsReason) {
        "\n" + folder + "/loop.txt: the file cannot be opened: Too many levels of symbolic links\n"},
       {regular + "/inside.txt",
        "\n" + regular + "/inside.txt: the file cannot be opened: Not a directory\n"},
-      {unreadable,
-       permissions_bind ? "\n" + unreadable + ": the file cannot be opened: Permission denied\n"
-                        : ""},
   };
   for (const auto& c : cases) {
-    if (c.output.empty()) continue;
     SCOPED_TRACE(c.path);
 
     const ReadOutcome read = ReadFile(c.path);
@@ -400,6 +394,37 @@ TEST(Leggi, AFileThatCannotBeOpenedIsNamedWithItsReason) {
     EXPECT_EQ(read.output, c.output);
     ExpectGSEmpty();
   }
+}
+
+// A file that its reader may not read is named with the system's reason.
+// Root reads any file, so the read runs as "nobody" when the tests run as
+// root, in a child that drops the privileges.
+TEST(LeggiDeathTest, AFileThisUserMayNotReadIsNamedWithItsReason) {
+  // The folder and the one holding it let that user in, so that only the
+  // file's own mode refuses it: a readable file beside it is read.
+  const std::string folder = WriteTempFolder();
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.substr(0, folder.rfind('/')).c_str(), 0755), 0);
+  const std::string readable = folder + "/readable.txt";
+  const std::string unreadable = folder + "/unreadable.txt";
+  std::ofstream(readable) << "1 1\n1\n1 1\n";
+  std::ofstream(unreadable) << "1 1\n1\n1 1\n";
+  ASSERT_EQ(chmod(readable.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+  const std::string want = "\n" + unreadable + ": the file cannot be opened: Permission denied\n";
+  EXPECT_EXIT(
+      {
+        constexpr uid_t kNobody = 65534;
+        if (getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+          std::_Exit(2);
+        }
+        const ReadOutcome read = ReadFile(unreadable);
+        const bool refused = read.result == 0 && read.output == want;
+        const bool beside = ReadFile(readable).result == 1;
+        std::_Exit(refused && beside ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // The release frees the arrays while the counts still hold the sizes and

@@ -144,65 +144,19 @@ TEST_F(CovsolveRun, SolvesFiveInstancesAndReportsEachInOutTxt) {
   EXPECT_EQ(Count(run.console, "\nLower bound="), 2 * searched);
 }
 
-TEST_F(CovsolveRun, SkipsFilesThatCannotBeReadAndGoesOn) {
-  WriteFive({kProvedAtRoot, nullptr, kSmall, "2 2\n1 x\n", kProvedAtRoot});
+// Costs that add up to exactly 2^24 are still summed exactly in single
+// precision: the instance is solved (the range's faults are the loader's
+// table, tests/classic/instance_loading_test.cpp, and the hostile suite's).
+TEST_F(CovsolveRun, SolvesAnInstanceWhoseCostsAddUpToExactly2To24) {
+  WriteFive({"2 2\n8388608 8388608\n1\n1\n1\n2\n", kProvedAtRoot, kProvedAtRoot, kProvedAtRoot,
+             kProvedAtRoot});
 
   const RunResult run = Solve();
 
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Count(run.console, "il file non c'\xE8"), 1);
-  EXPECT_EQ(Count(run.console, "\nscp42.txt: skipped, nothing solved for this file\n"), 1);
-  EXPECT_EQ(Count(run.console, "\nscp44.txt: skipped, nothing solved for this file\n"), 1);
-  EXPECT_EQ(Count(run.console, "\nscp44.txt: "), 2);  // the reader's fault, then the skip
-  EXPECT_EQ(Count(run.console, kFound), 3);
-  EXPECT_EQ(Records(Read("out.txt")).size(), 3u);
-}
-
-// Costs below 0, or adding up to more than 2^24, would make the float sums
-// of the method inexact or its rules unsound: such an instance is skipped.
-TEST_F(CovsolveRun, SkipsInstancesWhoseCostsAreOutsideTheExactRange) {
-  WriteFive({"2 2\n1 -1\n1\n1\n1\n2\n", "3 3\n2 2 105008040\n1\n3\n1\n1\n1\n2\n",
-             "2 2\n8388608 8388608\n1\n1\n1\n2\n", kProvedAtRoot, kProvedAtRoot});
-
-  const RunResult run = Solve();
-
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Count(run.console, "\nscp41.txt: column 2 costs -1; costs below 0 are not supported\n"),
-            1);
-  EXPECT_EQ(Count(run.console, "\nscp42.txt: the costs add up to 105008044, more than 16777216"), 1);
-  for (const char* skipped : {"scp41.txt", "scp42.txt"}) {
-    EXPECT_EQ(Count(run.console, std::string("\n") + skipped +
-                                     ": skipped, nothing solved for this file\n"),
-              1);
-  }
-  // A total of exactly 2^24 is still solved.
   EXPECT_EQ(Count(run.console, "Il costo della soluzione e' 16777216.000000 \n"), 1);
-  EXPECT_EQ(Count(run.console, kFound), 3);
-  EXPECT_EQ(Records(Read("out.txt")).size(), 3u);
-}
-
-TEST_F(CovsolveRun, AReportThatCannotBeCreatedStopsTheRunBeforeAnySolve) {
-  WriteFive({kProvedAtRoot, kProvedAtRoot, kProvedAtRoot, kProvedAtRoot, kProvedAtRoot});
-  fs::create_directory(folder_ / "out.txt");
-
-  const RunResult run = Solve();
-
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "out.txt: cannot create the run report: Is a directory\n");
-  EXPECT_EQ(Count(run.console, "La soluzione"), 0);
-}
-
-TEST_F(CovsolveRun, AReportThatCannotBeWrittenEndsWithAFailureAfterShowingTheResults) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  WriteFive({kProvedAtRoot, kProvedAtRoot, kProvedAtRoot, kProvedAtRoot, kProvedAtRoot});
-  fs::create_symlink("/dev/full", folder_ / "out.txt");
-
-  const RunResult run = Solve();
-
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "\nout.txt: cannot write the run report: No space left on device\n");
   EXPECT_EQ(Count(run.console, kFound), 5);
-  EXPECT_EQ(Records(run.console).size(), 5u);
+  EXPECT_EQ(Records(Read("out.txt")).size(), 5u);
 }
 
 // Arguments used to be ignored; now any argument selects the solver mode

@@ -13,7 +13,8 @@
 # sanitizer build no wrapper is needed: AddressSanitizer and LeakSanitizer
 # report on standard error and end covsolve with a non-zero status; the
 # build says it is one with HOSTILE_BUILD=sanitize.
-# Scenarios: five-instances, missing-and-malformed, stdin,
+# Scenarios: missing-and-malformed, stdin (five instances solved with each
+# kind of standard input),
 # report-unwritable, report-uncreatable, faults.
 
 # The programs are run from other folders: their paths are made absolute.
@@ -35,6 +36,17 @@ fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/covsolve_hostile.XXXXXX") || exit 1
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+# Cases whose permissions bind only a user without privileges run as
+# "nobody" when these tests run as root (setpriv, from util-linux); the
+# scratch folder lets that user in.
+as_nobody=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chmod 755 "$scratch"
+fi
+# True when permissions bind this run: it is not root's, or it can be
+# nobody's.
+permissions_bind() { [ "$(id -u)" -ne 0 ] || [ ${#as_nobody[@]} -gt 0 ]; }
 capture=$scratch/capture  # what covsolve printed, kept out of its folder
 mkdir "$capture"
 
@@ -66,17 +78,19 @@ make_instances() {
 # Runs covsolve in `folder` with standard input as `input` says: closed,
 # empty (/dev/null), or pipe:TEXT (TEXT, then end of file). `how`, when
 # given, is shell text run first in the same child (a limit, a variable, a
-# closed descriptor). A run that does not end within two minutes is
+# closed descriptor). With as_user=1, covsolve runs as "nobody" when the
+# tests run as root. A run that does not end within two minutes is
 # stopped and counts as blocked.
 run_covsolve() {
-  local folder=$1 input=$2 how=${3:-}
+  local folder=$1 input=$2 how=${3:-} user=()
+  [ "${as_user:-0}" = 1 ] && user=("${as_nobody[@]}")
   (
     cd "$folder" || exit 1
     eval "$how"
     case $input in
-      closed) exec timeout 120 "${solver[@]}" <&- ;;
-      empty) exec timeout 120 "${solver[@]}" </dev/null ;;
-      pipe:*) printf '%s' "${input#pipe:}" | timeout 120 "${solver[@]}" ;;
+      closed) exec timeout 120 "${user[@]}" "${solver[@]}" <&- ;;
+      empty) exec timeout 120 "${user[@]}" "${solver[@]}" </dev/null ;;
+      pipe:*) printf '%s' "${input#pipe:}" | timeout 120 "${user[@]}" "${solver[@]}" ;;
     esac
   ) >"$capture/console" 2>"$capture/errors"
   status=$?
@@ -187,12 +201,6 @@ fault_ground() {
 }
 
 case $scenario in
-  five-instances)
-    make_instances "$scratch/run"
-    run_covsolve "$scratch/run" empty
-    expect_solved "$scratch/run" 5
-    ;;
-
   missing-and-malformed)
     # scp43.txt is absent; scp44.txt announces a thousand million rows and
     # columns but holds three numbers, and must be turned down at once.
@@ -244,16 +252,17 @@ case $scenario in
     # out.txt cannot be created: named on standard error, status 1, and no
     # instance is solved.
     cases=("directory:Is a directory" "missing-folder:No such file or directory")
-    # Permissions bind every user but root.
-    [ "$(id -u)" -ne 0 ] && cases+=("read-only-folder:Permission denied")
+    # Permissions bind every user but root (who runs the case as nobody).
+    permissions_bind && cases+=("read-only-folder:Permission denied")
     for entry in "${cases[@]}"; do
       label=${entry%%:*}
       folder=$scratch/$label
       make_instances "$folder"
+      as_user=0
       case $label in
         directory) mkdir "$folder/out.txt" ;;
         missing-folder) ln -s missing/out.txt "$folder/out.txt" ;;
-        read-only-folder) chmod a-w "$folder" ;;
+        read-only-folder) chmod a-w "$folder"; as_user=1 ;;
       esac
       before=$failures
       run_covsolve "$folder" empty
@@ -275,10 +284,11 @@ case $scenario in
     #
     # where: all, nowrap (no wrapper: valgrind does not start without
     # standard error), plain (no wrapper, no sanitizer: ulimit -v), sanitize,
-    # user (permissions bind: not root). records: how many out.txt holds, each
-    # also on the console; "N!" when the console is closed; "none" when
-    # out.txt must not exist. Console lines are whole lines, separated by
-    # "&&"; one that starts with "~" is a glob pattern.
+    # user (permissions bind: run as nobody when the tests run as root).
+    # records: how many out.txt holds, each also on the console; "N!" when
+    # the console is closed; "none" when out.txt must not exist. Console
+    # lines are whole lines, separated by "&&"; one that starts with "~" is
+    # a glob pattern.
     skip=scp41.txt:\ skipped,\ nothing\ solved\ for\ this\ file
     large=scp41.txt:\ the\ problem\ record
     faults_table=(
@@ -307,12 +317,17 @@ case $scenario in
         nowrap) [ $# -eq 0 ] || continue ;;
         plain) [ $# -eq 0 ] && [ "${HOSTILE_BUILD:-}" != sanitize ] || continue ;;
         sanitize) [ "${HOSTILE_BUILD:-}" = sanitize ] || continue ;;
-        user) [ "$(id -u)" -ne 0 ] || continue ;;
+        user) permissions_bind || continue ;;
       esac
       folder=$scratch/$label
       make_instances "$folder"
       fault_ground "$folder/scp41.txt" "$label"
       before=$failures
+      as_user=0
+      if [ "$where" = user ]; then
+        as_user=1
+        chmod 777 "$folder"  # nobody writes out.txt there
+      fi
       run_covsolve "$folder" empty "$how"
       [ "$status" -eq "$want_status" ] || fail "exit status $status, expected $want_status"
       grep -v -a 'WARNING: AddressSanitizer failed to allocate' "$capture/errors" >"$capture/own-errors"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ struct RunOptions {
   // Shell commands that run first, in a child /bin/sh that then execs
   // randinst ("ulimit -f 1;", "exec >&-;"); null runs randinst directly.
   const char* shell = nullptr;
+  // A child of root runs as "nobody", for whom permissions bind.
+  bool unprivileged = false;
 };
 
 struct RunResult {
@@ -85,6 +88,10 @@ std::string WithoutSanitizerNotes(const std::string& err) {
 #endif
 }
 
+// The user id of "nobody", whom the permission cases run as when the tests
+// run as root.
+constexpr uid_t kNobody = 65534;
+
 // Runs in the child, before randinst starts.
 void LimitChild(const RunOptions& options) {
   if (options.limit_memory) {
@@ -102,6 +109,10 @@ void LimitChild(const RunOptions& options) {
     const rlimit size = {100, 100};
     setrlimit(RLIMIT_FSIZE, &size);
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  }
+  if (options.unprivileged && getuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+    _exit(124);
   }
 }
 
@@ -351,6 +362,14 @@ TEST_F(Randinst, TwoRunsInOneSecondWriteTheSameInstance) {
     ASSERT_EQ(first_run.status, 0);
     ASSERT_EQ(second_run.status, 0);
     EXPECT_EQ(ReadWhole(Path("first.txt")), ReadWhole(Path("second.txt")));
+    // The seed is the clock's: a run in the next second writes another
+    // instance (a constant seed would pass the first check alone).
+    const std::time_t next = StartOfNextSecond();
+    const RunResult third = RunRandinst({"30", "40", "third.txt"}, from_the_clock);
+    ASSERT_EQ(third.status, 0);
+    if (std::time(nullptr) == next) {
+      EXPECT_NE(ReadWhole(Path("third.txt")), ReadWhole(Path("first.txt")));
+    }
     return;
   }
   GTEST_SKIP() << "no two runs fell within one second";
@@ -467,25 +486,33 @@ TEST_F(Randinst, AFailedWriteEndsWithAFaultAndLeavesNoPartialFile) {
 }
 
 // /sys and /proc take no new file, even from root; a read-only folder or
-// file refuses every other user (root is let through, so those cases are
-// left out for it). The file that was there keeps its content.
+// file refuses every other user (root is let through, so those cases run as
+// "nobody" when the tests run as root). A file that the user may not write
+// is not replaced, though its folder would allow the rename, as a shell's
+// ">" would refuse it. The file that was there keeps its content.
 TEST_F(Randinst, AnOutputPathInAReadOnlyPlaceIsNamedAndNothingIsWritten) {
   std::vector<std::string> paths = {"/sys/out.txt", "/proc/out.txt"};
   const std::string read_only = Path("read-only");
-  const bool as_root = geteuid() == 0;
-  if (!as_root) {
-    ASSERT_EQ(mkdir(read_only.c_str(), 0755), 0);
-    WriteFile("read-only/out.txt", kKept);
-    ASSERT_EQ(chmod((read_only + "/out.txt").c_str(), 0444), 0);
-    ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
-    paths.push_back(read_only + "/out.txt");
-    paths.push_back(read_only + "/new.txt");
+  const std::string writable = Path("writable");
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(read_only.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(writable.c_str(), 0777), 0);
+  WriteFile("read-only/out.txt", kKept);
+  WriteFile("writable/out.txt", kKept);
+  for (const std::string& file : {read_only + "/out.txt", writable + "/out.txt"}) {
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   }
+  ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
+  paths.push_back(read_only + "/out.txt");
+  paths.push_back(read_only + "/new.txt");
+  paths.push_back(writable + "/out.txt");
+  RunOptions options;
+  options.unprivileged = true;
   const std::set<std::string> listing = Listing();
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
 
-    const RunResult run = RunRandinst({"3", "4", path});
+    const RunResult run = RunRandinst({"3", "4", path}, options);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(std::regex_match(
@@ -493,11 +520,13 @@ TEST_F(Randinst, AnOutputPathInAReadOnlyPlaceIsNamedAndNothingIsWritten) {
         << run.err;
     EXPECT_EQ(Listing(), listing);
   }
-  if (!as_root) {
-    EXPECT_EQ(ReadWhole(read_only + "/out.txt"), kKept);
-    EXPECT_FALSE(std::filesystem::exists(read_only + "/new.txt"));
-    chmod(read_only.c_str(), 0755);
-  }
+  EXPECT_EQ(ReadWhole(read_only + "/out.txt"), kKept);
+  EXPECT_EQ(ReadWhole(writable + "/out.txt"), kKept);
+  EXPECT_FALSE(std::filesystem::exists(read_only + "/new.txt"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(writable),
+                          std::filesystem::directory_iterator()),
+            1);
+  chmod(read_only.c_str(), 0755);
 }
 
 // A count that an int cannot hold is turned down, not wrapped to its low
