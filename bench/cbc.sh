@@ -2,8 +2,14 @@
 # by cbc (Debian package coinor-cbc). Sourced by the benchmark scripts.
 
 # Writes the set-covering instance file $1 as an LP file (minimise the
-# columns' costs, each row >= 1, every column binary) to $2.
+# columns' costs, each row >= 1, every column binary) to $2: with the
+# program bench/instance_to_lp of a build when INSTANCE_TO_LP names it (any
+# format covsolve reads), else with the awk below (the row format).
 instance_to_lp() {
+  if [ -n "${INSTANCE_TO_LP:-}" ] && [ -x "$INSTANCE_TO_LP" ]; then
+    "$INSTANCE_TO_LP" "$1" > "$2"
+    return
+  fi
   awk 'BEGIN { RS = "[ \t\r\n]+" }
        $1 == "" { next }
        { t++ }
