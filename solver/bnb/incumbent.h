@@ -62,6 +62,9 @@ class RootFixing {
   // Drops every column that the root's bound rules out against `incumbent`.
   void Drop(const CoverInstance& core, const Incumbent& incumbent);
   const std::vector<unsigned char>& dropped() const { return dropped_; }
+  // The root's reduced costs, per core column (+infinity for a column not
+  // in its subproblem); empty until Keep.
+  const std::vector<double>& reduced_costs() const { return rc_; }
 
  private:
   double bound_ = -HUGE_VAL;

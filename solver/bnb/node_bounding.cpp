@@ -20,10 +20,27 @@ constexpr double kMinStepFactor = 0.002;
 constexpr int kSonIterations = 300;
 constexpr double kSonStepFactor = 2.0;
 constexpr int kSonStallLimit = 30;
+// A son's run gives up when the pace of its last kSonGiveUpWindow steps
+// would not take its bound past the cutoff within the steps left
+// (DualSettings::give_up_window). Measured against running every son to
+// its end: 1.2 to 2 times less time on set 6, the 300 x 3000 to 400 x 4000
+// random shapes, the NRF shape and the Steiner instances, for 10 to 30 %
+// more nodes; windows of 30 to 60 steps all do about as well.
+constexpr int kSonGiveUpWindow = 40;
 // Covers are built from every this many improvements of the bound: at the
 // root, and in a son's run (where each also ends with one).
 constexpr int kRootCoverEvery = 5;
 constexpr int kSonCoverEvery = 3;
+// Pricing (lagrange/pricing_core.h): a subproblem with more than
+// kCoreColumnRatio columns per row is bounded over a core of each row's
+// kCorePerRow cheapest columns, all columns priced again every
+// kPricingInterval steps. On the crew-scheduling instance rail507 (124
+// columns per row) this bounds 2.5 to 5 times as many nodes in a given
+// time; cores of 3 or 5 a row, or pricing every 10 or 30 steps, found
+// covers or raised the root's bound later.
+constexpr int kCoreColumnRatio = 20;
+constexpr int kCorePerRow = 8;
+constexpr int kPricingInterval = 20;
 
 struct Listener {
   Search* search;
@@ -36,12 +53,27 @@ void OfferGreedyCover(Search* s, const double* u, const double* reduced_cost) {
   if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.chosen.data(), count);
 }
 
-void OnBetter(void* context, const double* u, const double* reduced_cost) {
+// The same from the run's pricing core alone, whose columns cover every
+// row: on an instance of many columns the greedy then costs the core.
+void OfferCoreGreedyCover(Search* s, const double* u, const DualCore& core) {
+  int count = 0;
+  const double cost = GreedyCover(core.problem, u, core.reduced_cost, &s->greedy, &count);
+  if (cost == HUGE_VAL) return;
+  std::vector<int>& chosen = s->greedy.chosen;
+  for (int t = 0; t < count; t++) chosen[t] = core.cols[chosen[t]];
+  OfferSubCover(s, chosen.data(), count);
+}
+
+void OnBetter(void* context, const double* u, const double* reduced_cost, const DualCore* core) {
   Listener* listener = static_cast<Listener*>(context);
   Search* s = listener->search;
   if (!listener->root && (s->son_improvements++ % kSonCoverEvery) != 0) return;
   if (listener->root && (s->root_improvements++ % kRootCoverEvery) != 0) return;
-  OfferGreedyCover(s, u, reduced_cost);
+  if (core != nullptr) {
+    OfferCoreGreedyCover(s, u, *core);
+  } else {
+    OfferGreedyCover(s, u, reduced_cost);
+  }
 }
 
 bool OnShouldStop(void* context) {
@@ -85,6 +117,11 @@ DualOutcome BoundSubproblem(Search* s, bool root) {
   settings.stall_limit = root ? kRootStallLimit : kSonStallLimit;
   settings.cutoff = s->incumbent.cutoff();
   settings.target = s->incumbent.target();
+  if (!root) settings.give_up_window = kSonGiveUpWindow;
+  if (problem.num_cols > kCoreColumnRatio * problem.num_rows) {
+    settings.core_per_row = kCorePerRow;
+    settings.pricing_interval = kPricingInterval;
+  }
   // No cover yet: one from the starting multipliers gives the steps a
   // target.
   if (!s->incumbent.has_cover()) OfferGreedyCover(s, s->u.data(), nullptr);

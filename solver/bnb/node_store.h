@@ -40,6 +40,12 @@ struct OpenNode {
   DecisionPath path;   // its decisions, with its ancestors'
   std::vector<float> multipliers;  // per core row: where its sons' runs start
   int branch = -1;     // the core column its sons decide
+  // The branch's orbit under the symmetries of the node's subproblem
+  // (bnb/symmetry.h), core columns, when it holds more than the branch:
+  // the son that leaves the branch out leaves out the whole orbit.
+  std::vector<int> orbit;
+  // Its subproblem had symmetries, so its sons' may: they are looked for.
+  bool symmetric = false;
   int depth = 0;       // the root is 1
   long long id = 0;    // in the order the nodes were made
 };

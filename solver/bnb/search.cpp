@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bnb/branching.h"
+#include "bnb/cover_refinement.h"
 #include "bnb/incumbent.h"
 #include "bnb/node_bounding.h"
 #include "bnb/search_state.h"
@@ -23,12 +24,15 @@ namespace {
 // while making it, with `bound`, the multipliers `u` (per core row; null:
 // those of the node's own run) and the branching column `branch`.
 void KeepOpen(Search* s, const DecisionPath& path, int depth, double bound,
-              const std::vector<float>* u, int branch) {
+              const std::vector<float>* u, int branch, std::vector<int> orbit = {},
+              bool symmetric = false) {
   auto node = std::make_unique<OpenNode>();
   node->bound = bound;
   node->path = std::make_shared<const DecisionBlock>(path, s->node.decided());
   node->multipliers = u == nullptr ? SaveMultipliers(*s) : *u;
   node->branch = branch;
+  node->orbit = std::move(orbit);
+  node->symmetric = symmetric;
   node->depth = depth;
   node->id = s->next_id++;
   s->queue.File(std::move(node));
@@ -61,21 +65,60 @@ bool OfferDecidedWhole(Search* s, std::size_t fixed_from) {
   return true;
 }
 
+// The orbit of core column `branch` under the symmetries of the node being
+// made (its subproblem less what its fixing from `fixed_from` on decided),
+// in core columns; empty when it holds the branch alone. *symmetric says
+// whether the subproblem had any symmetry.
+std::vector<int> BranchOrbit(Search* s, std::size_t fixed_from, int branch, bool* symmetric) {
+  const Subproblem& sub = s->node.sub();
+  std::vector<unsigned char> excluded(sub.col_id.size(), 0);
+  std::vector<unsigned char> covered(sub.row_id.size(), 0);
+  for (int j = 0; j < sub.num_cols(); j++) excluded[j] = s->node.Dropped(sub.col_id[j]);
+  const std::vector<Decision>& decided = s->node.decided();
+  for (std::size_t t = fixed_from; t < decided.size(); t++) {
+    const int j = s->node.SubColumn(decided[t].column);
+    if (j < 0) continue;
+    excluded[j] = 1;
+    if (!decided[t].taken) continue;
+    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) covered[*row] = 1;
+  }
+  s->symmetry.Compute(sub, excluded, covered);
+  *symmetric = s->symmetry.Moves();
+  std::vector<int> orbit;
+  if (!*symmetric) return orbit;
+  for (int j : s->symmetry.Orbit(s->node.SubColumn(branch))) orbit.push_back(sub.col_id[j]);
+  if (orbit.size() == 1) orbit.clear();
+  return orbit;
+}
+
 // Fixes what the bound of the node being made allows, and files the node
 // with its branching column, unless its columns decided to 1 then cover
 // every row (that cover is offered) or no free column is left (nothing
-// below it then covers).
-void FixAndFile(Search* s, const DecisionPath& path, int depth, double bound) {
+// below it then covers). `look_for_symmetry`: the node's subproblem may
+// have symmetries (its father's had, or it is the root).
+void FixAndFile(Search* s, const DecisionPath& path, int depth, double bound,
+                bool look_for_symmetry) {
   const std::size_t fixed_from = s->node.decided().size();
   FixByReducedCosts(s->incumbent, bound, s->rc, &s->node);
   if (OfferDecidedWhole(s, fixed_from)) return;
   const int branch = BranchColumn(s->node, s->rc, fixed_from);
-  if (branch >= 0) KeepOpen(s, path, depth, bound, nullptr, branch);
+  if (branch < 0) return;
+  bool symmetric = false;
+  std::vector<int> orbit;
+  if (look_for_symmetry) orbit = BranchOrbit(s, fixed_from, branch, &symmetric);
+  KeepOpen(s, path, depth, bound, nullptr, branch, std::move(orbit), symmetric);
 }
 
+// The most entries (row-column pairs) of a root subproblem whose
+// symmetries are looked for: Steiner triple covering instances of up to
+// 243 columns have 30,000; finding the symmetries of instances of 10^5
+// entries and more cost more than they gave on the crew-scheduling ones.
+constexpr std::size_t kMostSymmetryEntries = 50000;
+
 // Bounds the whole core at the root. Returns false when the root settles
-// the instance (or a limit stops it) and nothing is left to search.
-bool BoundRoot(Search* s) {
+// the instance (or a limit stops it) and nothing is left to search. The
+// root's multipliers (per core row) go to *root_u.
+bool BoundRoot(Search* s, std::vector<float>* root_u) {
   s->nodes = 1;
   NodeState& node = s->node;
   node.Apply(nullptr, {});
@@ -100,6 +143,7 @@ bool BoundRoot(Search* s) {
     node.Clear();
     return false;
   }
+  *root_u = SaveMultipliers(*s);
   // Until the root is filed, its bound stands for it.
   s->expanding_bound = bound;
   // The root is filed as any son is, but a stopped root is kept whole,
@@ -107,21 +151,23 @@ bool BoundRoot(Search* s) {
   if (outcome.stopped) {
     KeepOpen(s, nullptr, 1, bound, nullptr, BranchColumn(node, s->rc, node.decided().size()));
   } else {
-    FixAndFile(s, nullptr, 1, bound);
+    // Symmetries are looked for on subproblems of a size where finding
+    // them costs less than bounding them.
+    FixAndFile(s, nullptr, 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
   }
   s->expanding_bound = HUGE_VAL;
   node.Clear();
   return !outcome.stopped && !s->queue.empty();
 }
 
-// Makes the son of `father` with `decision`, bounds it and files it,
+// Makes the son of `father` with `decisions`, bounds it and files it,
 // offers it as a cover, or drops it. A son that a limit stops is filed
 // with the bound it has so far (its father's when its run had not
 // started), so that the proven bound stays valid.
-void MakeSon(Search* s, const OpenNode& father, Decision decision) {
+void MakeSon(Search* s, const OpenNode& father, const std::vector<Decision>& decisions) {
   NodeState& node = s->node;
   const int depth = father.depth + 1;
-  if (!node.Apply(father.path.get(), {decision})) {  // a row has no column left
+  if (!node.Apply(father.path.get(), decisions)) {  // a row has no column left
     node.Clear();
     return;
   }
@@ -150,23 +196,36 @@ void MakeSon(Search* s, const OpenNode& father, Decision decision) {
   if (outcome.stopped) {
     if (!s->incumbent.Beaten(bound)) KeepOpen(s, father.path, depth, bound, nullptr, -1);
   } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
-    FixAndFile(s, father.path, depth, bound);
+    FixAndFile(s, father.path, depth, bound, father.symmetric);
   }
   node.Clear();
 }
 
+// The son of `father` that leaves its branch out: with the branch's whole
+// orbit, when the branch has one (any cover taking a column of the orbit
+// is as cheap as one taking the branch, which the other son holds).
+std::vector<Decision> LeftOut(const OpenNode& father) {
+  if (father.orbit.empty()) return {{father.branch, false}};
+  std::vector<Decision> decisions;
+  for (int column : father.orbit) decisions.push_back({column, false});
+  return decisions;
+}
+
 // Expands open nodes, the next one first, until none is left or the
 // search stops: a node that the incumbent has beaten since it was filed is
-// dropped; any other gets its two sons, its column decided to 1 first.
+// dropped; any other gets its two sons, its column decided to 1 first,
+// then left out (with its orbit).
 void RunSearch(Search* s) {
-  if (!BoundRoot(s)) return;
+  std::vector<float> root_u;
+  if (!BoundRoot(s, &root_u)) return;
+  RefineIncumbent(s, root_u, s->root_fixing.reduced_costs());
   while (!ShouldStop(s, true)) {
     std::unique_ptr<OpenNode> father = s->queue.TakeNext();
     if (father == nullptr) return;
     s->expanding_bound = father->bound;
     if (!s->incumbent.Beaten(father->bound)) {
-      MakeSon(s, *father, {father->branch, true});
-      MakeSon(s, *father, {father->branch, false});
+      MakeSon(s, *father, {{father->branch, true}});
+      MakeSon(s, *father, LeftOut(*father));
     }
     s->expanding_bound = HUGE_VAL;
   }

@@ -8,6 +8,7 @@
 #include "bnb/node_queue.h"
 #include "bnb/search.h"
 #include "bnb/subproblem.h"
+#include "bnb/symmetry.h"
 #include "lagrange/cover_heuristic.h"
 #include "lagrange/dual_bound.h"
 #include "problem/cover_instance.h"
@@ -55,6 +56,9 @@ struct Search {
   DualWorkspace dual;
   CoverWorkspace greedy;
   std::vector<int> scratch_cover;
+  // Symmetries: looked for at the root, and below a node whose subproblem
+  // had some.
+  SubproblemSymmetry symmetry;
   int root_improvements = 0;
   int son_improvements = 0;
 

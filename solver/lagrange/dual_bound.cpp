@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "lagrange/pricing_core.h"
+
 namespace covsolve {
 namespace {
 
@@ -103,11 +105,130 @@ void Step(int rows, double factor, double target, double value, double norm, con
   }
 }
 
+// True when the bound, rising at the pace of the last window of steps
+// over all the steps left, would still not pass the cutoff (see
+// DualSettings::give_up_window). `window_start` is the bound when the
+// window began; it moves on to the current one.
+bool Hopeless(const DualSettings& settings, int iteration, double bound, double* window_start) {
+  if (settings.give_up_window <= 0 || iteration == 0 || iteration % settings.give_up_window != 0) {
+    return false;
+  }
+  const double rise = bound - *window_start;
+  *window_start = bound;
+  if (!(*settings.cutoff < HUGE_VAL) || !(rise >= 0.0)) return false;
+  const double windows_left =
+      static_cast<double>(settings.max_iterations - iteration) / settings.give_up_window;
+  return bound + rise * windows_left <= *settings.cutoff;
+}
+
+bool ShouldStop(const DualListener* listener) {
+  return listener != nullptr && listener->should_stop != nullptr &&
+         listener->should_stop(listener->context);
+}
+
+// Takes the full evaluation `evaluation` at `u` (with its reduced costs
+// `rc`; `exact` when its Lagrangian solution covers every row) as the best
+// bound when it is. Returns true when the run is to end: its bound cuts
+// the node off, or it is exact.
+bool TakeFullEvaluation(const DualProblem& problem, const DualSettings& settings,
+                        const Evaluation& evaluation, bool exact, const double* u,
+                        const double* rc, const DualCore* core, double* best_u,
+                        const DualListener* listener, DualOutcome* outcome) {
+  if (evaluation.value > outcome->bound || (exact && evaluation.value >= outcome->bound)) {
+    outcome->bound = evaluation.value;
+    outcome->margin = evaluation.margin;
+    outcome->exact = exact;
+    std::memcpy(best_u, u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
+    if (listener != nullptr && listener->on_better != nullptr) {
+      listener->on_better(listener->context, u, rc, core);
+    }
+    if (evaluation.value - evaluation.margin > *settings.cutoff) {
+      outcome->cut_off = true;
+      return true;
+    }
+  }
+  return exact;
+}
+
+// The run with a pricing core (lagrange/pricing_core.h): the steps over
+// the core, every pricing_interval of them a full evaluation, which alone
+// is a bound (and gives the listener its multipliers), and a new core from
+// its reduced costs. The step factor follows the core's values, the
+// quantity the steps move.
+void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, double* u,
+                     double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
+                     DualOutcome* outcome) {
+  double* rc = workspace->reduced_cost.data();
+  double* best_u = workspace->best.data();
+  *outcome = DualOutcome{};
+  outcome->bound = -HUGE_VAL;
+  double factor = settings.step_factor;
+  int stall = 0;
+  double best_core_value = -HUGE_VAL;
+  std::memcpy(best_u, u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
+  DualProblem core{};
+  bool priced_last = false;  // the multipliers have not moved since the last pricing
+  double window_start = -HUGE_VAL;
+  for (int iteration = 0; iteration < settings.max_iterations; iteration++) {
+    if (iteration > 0 && ShouldStop(listener)) {
+      outcome->stopped = true;
+      break;
+    }
+    if (Hopeless(settings, iteration, outcome->bound, &window_start)) break;
+    if (iteration % settings.pricing_interval == 0) {
+      const Evaluation full = Evaluate(problem, u, rc);
+      const bool exact = Subgradient(problem, u, rc, workspace) == 0.0;
+      priced_last = true;
+      // The core of these reduced costs comes first, so that the listener
+      // can build its cover from it.
+      BuildPricingCore(problem, rc, settings.core_per_row, workspace);
+      core = PricingCoreView(problem, *workspace);
+      for (std::size_t k = 0; k < workspace->core_cols.size(); k++) {
+        workspace->core_reduced_cost[k] = rc[workspace->core_cols[k]];
+      }
+      const DualCore seen{core, workspace->core_cols.data(), workspace->core_reduced_cost.data()};
+      if (TakeFullEvaluation(problem, settings, full, exact, u, rc, &seen, best_u, listener,
+                             outcome)) {
+        break;
+      }
+    }
+    double* core_rc = workspace->core_reduced_cost.data();
+    const Evaluation on_core = Evaluate(core, u, core_rc);
+    const double norm = Subgradient(core, u, core_rc, workspace);
+    if (on_core.value > best_core_value) {
+      best_core_value = on_core.value;
+      stall = 0;
+    } else if (++stall >= settings.stall_limit) {
+      factor /= 2.0;
+      stall = 0;
+      if (factor < settings.min_step_factor) break;
+    }
+    // The core's Lagrangian solution covers every row: only a full
+    // pricing can tell whether it is the instance's too.
+    if (norm == 0.0) break;
+    Step(problem.num_rows, factor, *settings.target, on_core.value, norm,
+         workspace->subgradient.data(), u);
+    priced_last = false;
+  }
+  if (!priced_last && !outcome->cut_off && !outcome->stopped) {
+    const Evaluation full = Evaluate(problem, u, rc);
+    const bool exact = Subgradient(problem, u, rc, workspace) == 0.0;
+    TakeFullEvaluation(problem, settings, full, exact, u, rc, nullptr, best_u, listener, outcome);
+  }
+  std::memcpy(u, best_u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
+  double margin = 0.0;
+  EvaluateDual(problem, u, reduced_cost, &margin);
+}
+
 }  // namespace
 
 void RunDual(const DualProblem& problem, const DualSettings& settings, double* u,
              double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
              DualOutcome* outcome) {
+  if (settings.core_per_row > 0 && settings.pricing_interval > 0) {
+    RunDualWithCore(problem, settings, u, reduced_cost, workspace, listener, outcome);
+    return;
+  }
   const std::size_t row_bytes = sizeof(double) * static_cast<std::size_t>(problem.num_rows);
   double* rc = workspace->reduced_cost.data();
   double* best_u = workspace->best.data();
@@ -116,13 +237,14 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
   double factor = settings.step_factor;
   int stall = 0;
   std::memcpy(best_u, u, row_bytes);
+  double window_start = -HUGE_VAL;
 
   for (int iteration = 0; iteration < settings.max_iterations; iteration++) {
-    if (listener != nullptr && listener->should_stop != nullptr && iteration > 0 &&
-        listener->should_stop(listener->context)) {
+    if (iteration > 0 && ShouldStop(listener)) {
       outcome->stopped = true;
       break;
     }
+    if (Hopeless(settings, iteration, outcome->bound, &window_start)) break;
     const Evaluation evaluation = Evaluate(problem, u, rc);
     const double norm = Subgradient(problem, u, rc, workspace);
     // With a zero norm every row is covered, those with a positive
@@ -136,7 +258,7 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
       std::memcpy(best_u, u, row_bytes);
       stall = 0;
       if (listener != nullptr && listener->on_better != nullptr) {
-        listener->on_better(listener->context, u, rc);
+        listener->on_better(listener->context, u, rc, nullptr);
       }
       if (evaluation.value - evaluation.margin > *settings.cutoff) {
         outcome->cut_off = true;

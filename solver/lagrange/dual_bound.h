@@ -55,6 +55,19 @@ struct DualSettings {
   // run (by the listener) takes effect at once:
   const double* cutoff;    // a bound above this (by more than the margin) ends the run
   const double* target;    // the value the steps aim at: the best cover known
+  // Pricing: with core_per_row > 0 the steps see only a core of the
+  // columns, for each row its core_per_row columns of smallest reduced cost
+  // (lagrange/pricing_core.h), and every pricing_interval steps all columns
+  // are priced again at the multipliers reached: that full evaluation is
+  // the only one taken as a bound. 0: every step sees every column.
+  int core_per_row = 0;
+  int pricing_interval = 0;
+  // Giving up: with give_up_window > 0, every so many steps the run looks
+  // at how far its bound rose over the last window; when even that pace,
+  // kept up over all the steps left, would not take the bound past the
+  // cutoff, the run ends: its node will be branched on whatever its bound,
+  // and the steps are better spent on its sons.
+  int give_up_window = 0;
 };
 
 struct DualOutcome {
@@ -75,6 +88,29 @@ struct DualWorkspace {
   std::vector<double> subgradient;   // per row
   std::vector<double> best;          // per row: the multipliers of the best bound so far
   std::vector<int> cover;            // per row: how many Lagrangian columns cover it
+  // The pricing core, when the run has one: its columns (in the problem's
+  // numbering), their costs and rows, and the reduced costs at the current
+  // u. They grow as a run needs them.
+  std::vector<int> core_cols;
+  std::vector<double> core_cost;
+  std::vector<std::size_t> core_start;
+  std::vector<int> core_rows;
+  std::vector<double> core_reduced_cost;
+  std::vector<int> core_mark;  // per column: the core build that took it
+  int core_builds = 0;
+  std::vector<std::size_t> core_row_start;  // the core's rows' columns (core numbering)
+  std::vector<int> core_row_cols;
+  std::vector<double> core_top;  // per row, the reduced costs of its cheapest columns so far
+  std::vector<int> core_top_cols;
+};
+
+// The pricing core of a run, as its listener sees it: a problem of the
+// same rows over the core's columns (row lists included), the core's
+// columns in the problem's numbering, and their reduced costs.
+struct DualCore {
+  DualProblem problem;
+  const int* cols;
+  const double* reduced_cost;
 };
 
 // Called with the multipliers and the reduced costs of each evaluation
@@ -82,7 +118,10 @@ struct DualWorkspace {
 // before each iteration whether to stop (a limit or an interrupt). Either
 // may be null.
 struct DualListener {
-  void (*on_better)(void* context, const double* u, const double* reduced_cost);
+  // `core`, when the run has one, is the pricing core it steps over, whose
+  // columns cover every row: a cover can be built from it alone.
+  void (*on_better)(void* context, const double* u, const double* reduced_cost,
+                    const struct DualCore* core);
   bool (*should_stop)(void* context);
   void* context;
 };

@@ -1,12 +1,15 @@
 // The Lagrangian bound's rounding margin: the pruning test that subtracts
-// it, and the margin against the value summed in quadruple precision.
+// it, and the margin against the value summed in quadruple precision; and
+// runs over a pricing core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "lagrange/dual_bound.h"
+#include "problem/sparse_matrix.h"
 
 // With whole-number costs a cover cheaper than the incumbent costs at most
 // incumbent - 1: a bound proves that none exists only when it exceeds that
@@ -116,4 +119,89 @@ TEST(EvaluateDual, TheMarginCoversReducedCostsRoundedUpToZero) {
   EXPECT_EQ(reduced[0], 0.0) << "the fixture must round the reduced costs up to 0";
   EXPECT_GT(static_cast<double>(static_cast<__float128>(value) - exact), 0.1);
   EXPECT_LE(static_cast<__float128>(value) - margin, exact) << "the margin falls short";
+}
+
+namespace {
+
+// A random problem of `rows` rows and `cols` columns of 2 to 6 rows each,
+// costs 1-10: many columns per row, as the crew-scheduling instances have.
+struct RandomProblem {
+  std::vector<double> cost;
+  covsolve::LineLists cols;
+  covsolve::LineLists rows;
+  covsolve::DualProblem View() const {
+    covsolve::DualProblem problem{};
+    problem.num_rows = rows.lines();
+    problem.num_cols = cols.lines();
+    problem.cost = cost.data();
+    problem.col_start = cols.start.data();
+    problem.col_rows = cols.entries.data();
+    problem.row_start = rows.start.data();
+    problem.row_cols = rows.entries.data();
+    problem.longest_column = 6;
+    return problem;
+  }
+};
+
+RandomProblem DrawProblem(int num_rows, int num_cols, std::mt19937* random) {
+  RandomProblem problem;
+  problem.cols.start.push_back(0);
+  for (int j = 0; j < num_cols; j++) {
+    problem.cost.push_back(static_cast<double>(1 + (*random)() % 10));
+    std::vector<int> col;
+    const int length = 2 + static_cast<int>((*random)() % 5);
+    while (static_cast<int>(col.size()) < length) {
+      const int row = static_cast<int>((*random)() % static_cast<unsigned>(num_rows));
+      if (std::find(col.begin(), col.end(), row) == col.end()) col.push_back(row);
+    }
+    std::sort(col.begin(), col.end());
+    problem.cols.entries.insert(problem.cols.entries.end(), col.begin(), col.end());
+    problem.cols.start.push_back(problem.cols.entries.size());
+  }
+  problem.rows = covsolve::Transpose(problem.cols, num_rows);
+  return problem;
+}
+
+}  // namespace
+
+// A run over a pricing core re-prices every column now and then and takes
+// only those full evaluations as bounds: its bound holds (the full
+// Lagrangian value at its multipliers, within the margin), its reduced
+// costs are every column's, and it comes close to the bound of a run that
+// steps over every column.
+TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
+  std::mt19937 random(17);
+  for (int trial = 0; trial < 20; trial++) {
+    const RandomProblem drawn = DrawProblem(40, 2000, &random);
+    const covsolve::DualProblem problem = drawn.View();
+    const double no_cutoff = HUGE_VAL;
+    const double target = 10.0;  // about a cover's cost
+    covsolve::DualSettings settings{};
+    settings.max_iterations = 1500;
+    settings.step_factor = 2.0;
+    settings.min_step_factor = 0.002;
+    settings.stall_limit = 20;
+    settings.cutoff = &no_cutoff;
+    settings.target = &target;
+    const auto run = [&](int core_per_row, std::vector<double>* u, std::vector<double>* rc) {
+      covsolve::DualSettings with = settings;
+      with.core_per_row = core_per_row;
+      with.pricing_interval = core_per_row > 0 ? 20 : 0;
+      u->assign(40, 0.0);
+      rc->assign(2000, 0.0);
+      covsolve::DualWorkspace workspace(40, 2000);
+      covsolve::DualOutcome outcome{};
+      covsolve::RunDual(problem, with, u->data(), rc->data(), &workspace, nullptr, &outcome);
+      return outcome;
+    };
+    std::vector<double> core_u, core_rc, full_u, full_rc;
+    const covsolve::DualOutcome core = run(8, &core_u, &core_rc);
+    const covsolve::DualOutcome full = run(0, &full_u, &full_rc);
+    std::vector<double> check_rc(2000);
+    double margin = 0.0;
+    const double value = covsolve::EvaluateDual(problem, core_u.data(), check_rc.data(), &margin);
+    EXPECT_EQ(value, core.bound) << "trial " << trial;
+    EXPECT_EQ(check_rc, core_rc);
+    EXPECT_GE(core.bound, full.bound - 0.02 * std::fabs(full.bound)) << "trial " << trial;
+  }
 }

@@ -1,6 +1,7 @@
 #include "support/small_instances.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -62,18 +63,20 @@ std::string SmallInstanceText(const SmallInstance& instance) {
 
 namespace {
 
-// Every set of columns, for instances of at most 16 columns.
+// Every set of columns, for instances of at most 16 columns and 64 rows.
 std::optional<long long> OptimumOverColumnSets(const SmallInstance& instance) {
   const int n = static_cast<int>(instance.costs.size());
-  std::vector<uint32_t> rows_of(n, 0);
+  assert(n <= 16 && instance.rows.size() <= 64);
+  std::vector<uint64_t> rows_of(n, 0);
   for (size_t r = 0; r < instance.rows.size(); r++) {
-    for (int col : instance.rows[r]) rows_of[col] |= 1u << r;
+    for (int col : instance.rows[r]) rows_of[col] |= uint64_t{1} << r;
   }
-  const uint32_t all = (1u << instance.rows.size()) - 1u;
+  const uint64_t all = instance.rows.size() == 64 ? ~uint64_t{0}
+                                                  : (uint64_t{1} << instance.rows.size()) - 1;
   long long best = -1;
   bool found = false;
   for (uint32_t set = 0; set < (1u << n); set++) {
-    uint32_t covered = 0;
+    uint64_t covered = 0;
     long long cost = 0;
     for (int col = 0; col < n; col++) {
       if ((set >> col) & 1u) {

@@ -41,8 +41,8 @@ SmallInstance DrawSmallInstance(const SmallGenerator& generator, std::mt19937* r
 std::string SmallInstanceText(const SmallInstance& instance);
 
 // The cheapest cover, whatever the costs, by trying every set of columns
-// (at most 16 columns) or, for more columns, every set of rows (at most 20
-// rows); none when no set covers every row.
+// (at most 16 columns and 64 rows) or, for more columns, every set of rows
+// (at most 20 rows); none when no set covers every row.
 std::optional<long long> BruteForceOptimum(const SmallInstance& instance);
 
 // The second of those ways on any instance of at most 20 rows, so that a

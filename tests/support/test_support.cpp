@@ -82,6 +82,11 @@ std::string OrlibPath(const std::string& file_name) {
   return access(path.c_str(), R_OK) == 0 ? path : "";
 }
 
+std::string SharedPath(const std::string& relative) {
+  const std::string path = std::string(COVSOLVE_SOURCE_DIR) + "/../shared/" + relative;
+  return access(path.c_str(), R_OK) == 0 ? path : "";
+}
+
 void BeginCapture() {
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();

@@ -26,6 +26,10 @@ bool LoadInstanceText(const std::string& content);
 // file is absent (tests then skip).
 std::string OrlibPath(const std::string& file_name);
 
+// Path of a file of the shared data folder beside the project (`relative`
+// to it, e.g. "hard/stn27.txt"), or "" when it is absent (tests then skip).
+std::string SharedPath(const std::string& relative);
+
 // Starts capturing standard output / returns what was printed since.
 void BeginCapture();
 std::string EndCapture();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "bnb/search_state.h"
+
+// A better incumbent where the bound is close but the cover is not: the
+// columns of the incumbent that the root's multipliers like best are
+// taken, enough of them to cover a share of the rows, and the rest of the
+// instance is bounded by a short subgradient run from the root's
+// multipliers, whose covers (those columns with a cover of the rest) are
+// offered to the incumbent. Taking a small share first keeps the run close
+// to the whole instance; larger shares search near the incumbent. After a
+// better cover the shares start again from it.
+
+namespace covsolve {
+
+// Runs the refinement after the root's bounding: `root_u` are the root's
+// multipliers (per core row), `root_rc` its reduced costs (per core column,
+// +infinity for columns not in its subproblem).
+void RefineIncumbent(Search* s, const std::vector<float>& root_u,
+                     const std::vector<double>& root_rc);
+
+}  // namespace covsolve

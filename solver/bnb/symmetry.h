@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "bnb/subproblem.h"
+
+// Symmetry of a node's subproblem, for orbital branching. Many instances
+// (Steiner triple covering above all: unit costs, every column alike) have
+// columns that a permutation of the rows and columns maps onto each other
+// while keeping the rows and the costs. Below a node, a cover that takes
+// one column of such an orbit is as cheap as one that takes any other, so
+// the node's sons can be "its branching column taken" and "its whole orbit
+// left out", where plain branching would search every member of the orbit
+// in turn. The permutations are those of the subproblem itself (its rows
+// and its free columns with their costs): each maps the covers below the
+// node onto covers below it of the same cost, whatever the rest of the
+// instance, which is what makes the rule exact.
+
+namespace covsolve {
+
+class SubproblemSymmetry {
+ public:
+  // Finds the automorphisms of `sub` less the columns in `excluded` (per
+  // sub column, non-zero: not free) and the rows in `covered` (per sub row,
+  // non-zero: no longer to cover).
+  void Compute(const Subproblem& sub, const std::vector<unsigned char>& excluded,
+               const std::vector<unsigned char>& covered);
+  // True when some automorphism moves a column.
+  bool Moves() const { return moves_; }
+  // The orbit of free sub column `column`: the sub columns that some
+  // automorphism maps it onto, itself included, ascending.
+  std::vector<int> Orbit(int column);
+
+ private:
+  std::vector<int> vertex_of_col_;  // sub column -> graph vertex, or -1
+  bool moves_ = false;
+  std::vector<int> parent_;  // union-find over the graph's vertices
+  int Find(int vertex);
+  static void OnGenerator(void* self, unsigned int count, const unsigned int* image);
+};
+
+}  // namespace covsolve

@@ -1,0 +1,108 @@
+#include "lagrange/pricing_core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "problem/sparse_matrix.h"
+
+namespace covsolve {
+namespace {
+
+// Offers column `j` of reduced cost `value` to the `per_row` cheapest of a
+// row, kept ascending in top[0 .. per_row) (with their columns): most
+// columns are dearer than the dearest kept and cost one comparison.
+void OfferToRow(double value, int j, int per_row, double* top, int* cols) {
+  if (!(value < top[per_row - 1])) return;
+  int at = per_row - 1;
+  while (at > 0 && value < top[at - 1]) {
+    top[at] = top[at - 1];
+    cols[at] = cols[at - 1];
+    at--;
+  }
+  top[at] = value;
+  cols[at] = j;
+}
+
+}  // namespace
+
+void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
+                      DualWorkspace* workspace) {
+  const std::size_t rows = static_cast<std::size_t>(problem.num_rows);
+  const std::size_t width = static_cast<std::size_t>(per_row);
+  std::vector<double>& top = workspace->core_top;
+  std::vector<int>& top_cols = workspace->core_top_cols;
+  top.assign(rows * width, HUGE_VAL);
+  top_cols.assign(rows * width, -1);
+  std::vector<int>& mark = workspace->core_mark;
+  if (mark.size() < static_cast<std::size_t>(problem.num_cols)) {
+    mark.assign(static_cast<std::size_t>(problem.num_cols), 0);
+  }
+  const int build = ++workspace->core_builds;
+  // One pass over the columns gives each row its cheapest; columns are
+  // visited in ascending order, so ties keep the lower column.
+  std::vector<int> negative;
+  for (int j = 0; j < problem.num_cols; j++) {
+    const double value = rc[j];
+    if (value < 0.0) negative.push_back(j);
+    for (std::size_t k = problem.col_start[j]; k < problem.col_start[j + 1]; k++) {
+      const std::size_t row = static_cast<std::size_t>(problem.col_rows[k]);
+      OfferToRow(value, j, per_row, &top[row * width], &top_cols[row * width]);
+    }
+  }
+  std::vector<int>& cols = workspace->core_cols;
+  cols.clear();
+  for (int j : top_cols) {
+    if (j >= 0 && mark[j] != build) {
+      mark[j] = build;
+      cols.push_back(j);
+    }
+  }
+  // The columns below 0 that no row kept, the cheapest first, up to as
+  // many as the rows keep in all.
+  const auto cheaper = [rc](int a, int b) { return rc[a] < rc[b] || (rc[a] == rc[b] && a < b); };
+  negative.erase(std::remove_if(negative.begin(), negative.end(),
+                                [&mark, build](int j) { return mark[j] == build; }),
+                 negative.end());
+  const std::size_t room = width * rows;
+  if (negative.size() > room) {
+    std::nth_element(negative.begin(), negative.begin() + static_cast<std::ptrdiff_t>(room),
+                     negative.end(), cheaper);
+    negative.resize(room);
+  }
+  cols.insert(cols.end(), negative.begin(), negative.end());
+  std::sort(cols.begin(), cols.end());
+
+  workspace->core_cost.clear();
+  LineLists core_cols;
+  core_cols.start.assign(1, 0);
+  for (int j : cols) {
+    workspace->core_cost.push_back(problem.cost[j]);
+    core_cols.entries.insert(core_cols.entries.end(), problem.col_rows + problem.col_start[j],
+                             problem.col_rows + problem.col_start[j + 1]);
+    core_cols.start.push_back(core_cols.entries.size());
+  }
+  LineLists core_rows;
+  TransposeInto(core_cols, problem.num_rows, &core_rows);
+  workspace->core_start = std::move(core_cols.start);
+  workspace->core_rows = std::move(core_cols.entries);
+  workspace->core_row_start = std::move(core_rows.start);
+  workspace->core_row_cols = std::move(core_rows.entries);
+  workspace->core_reduced_cost.resize(cols.size());
+}
+
+DualProblem PricingCoreView(const DualProblem& problem, const DualWorkspace& workspace) {
+  DualProblem core{};
+  core.num_rows = problem.num_rows;
+  core.num_cols = static_cast<int>(workspace.core_cols.size());
+  core.cost = workspace.core_cost.data();
+  core.col_start = workspace.core_start.data();
+  core.col_rows = workspace.core_rows.data();
+  core.row_start = workspace.core_row_start.data();
+  core.row_cols = workspace.core_row_cols.data();
+  core.fixed_cost = problem.fixed_cost;
+  core.longest_column = problem.longest_column;
+  return core;
+}
+
+}  // namespace covsolve

@@ -1,0 +1,103 @@
+// The symmetries that orbital branching relies on (bnb/symmetry.h), and
+// searches where they fire whose optima are known.
+#include "bnb/symmetry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "covsolve/covsolve.h"
+#include "support/small_instances.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A subproblem of the given rows (0-based columns) and column costs.
+covsolve::Subproblem SubproblemOf(const std::vector<std::vector<int>>& rows,
+                                  const std::vector<double>& costs) {
+  covsolve::Subproblem sub;
+  covsolve::LineLists row_lists;
+  row_lists.start.push_back(0);
+  for (const auto& row : rows) {
+    row_lists.entries.insert(row_lists.entries.end(), row.begin(), row.end());
+    row_lists.start.push_back(row_lists.entries.size());
+  }
+  sub.rows = row_lists;
+  sub.cols = covsolve::Transpose(row_lists, static_cast<int>(costs.size()));
+  sub.cost = costs;
+  for (std::size_t i = 0; i < rows.size(); i++) sub.row_id.push_back(static_cast<int>(i));
+  for (std::size_t j = 0; j < costs.size(); j++) sub.col_id.push_back(static_cast<int>(j));
+  return sub;
+}
+
+// The affine plane of order 3: nine points, twelve lines of three.
+const std::vector<std::vector<int>> kAffinePlane = {
+    {0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6}, {1, 4, 7}, {2, 5, 8},
+    {0, 4, 8}, {1, 5, 6}, {2, 3, 7}, {0, 5, 7}, {1, 3, 8}, {2, 4, 6}};
+
+}  // namespace
+
+TEST(SubproblemSymmetry, FindsTheOrbitsThatCostsRowsAndFixingsAllow) {
+  const std::vector<double> unit(9, 1.0);
+  const std::vector<unsigned char> none_excluded(9, 0);
+  const std::vector<unsigned char> none_covered(12, 0);
+  covsolve::SubproblemSymmetry symmetry;
+
+  // Every point of the plane is like every other.
+  symmetry.Compute(SubproblemOf(kAffinePlane, unit), none_excluded, none_covered);
+  EXPECT_TRUE(symmetry.Moves());
+  EXPECT_EQ(symmetry.Orbit(4), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // A dearer point stands alone; the others still move.
+  std::vector<double> one_dear = unit;
+  one_dear[4] = 2.0;
+  symmetry.Compute(SubproblemOf(kAffinePlane, one_dear), none_excluded, none_covered);
+  EXPECT_EQ(symmetry.Orbit(4), std::vector<int>{4});
+  EXPECT_EQ(symmetry.Orbit(0).size(), 8u);
+
+  // With point 0 left out and the lines through 4 covered, the points
+  // split by how they meet what is left.
+  std::vector<unsigned char> excluded = none_excluded;
+  excluded[0] = 1;
+  std::vector<unsigned char> covered = none_covered;
+  for (std::size_t i = 0; i < kAffinePlane.size(); i++) {
+    for (int point : kAffinePlane[i]) covered[i] = covered[i] || point == 4;
+  }
+  symmetry.Compute(SubproblemOf(kAffinePlane, unit), excluded, covered);
+  for (int point : symmetry.Orbit(8)) EXPECT_NE(point, 0);
+
+  // Rows that tell every column apart leave nothing to move.
+  symmetry.Compute(SubproblemOf({{0}, {0, 1}, {0, 1, 2}}, {1.0, 1.0, 1.0}),
+                   std::vector<unsigned char>(3, 0), std::vector<unsigned char>(3, 0));
+  EXPECT_FALSE(symmetry.Moves());
+  EXPECT_EQ(symmetry.Orbit(1), std::vector<int>{1});
+}
+
+// Searches where orbital branching fires: Steiner triple systems, and the
+// same with costs that leave some symmetry, against the brute force, and
+// the published file of 27 columns, whose optimum is 18.
+TEST(Solve, ProvesSymmetricInstancesOptimal) {
+  // The system on 15 points of the projective space over two elements:
+  // lines {a, b, a xor b} of the non-zero vectors of GF(2)^4.
+  SmallInstance fifteen;
+  fifteen.costs.assign(15, 1);
+  for (int a = 1; a < 16; a++) {
+    for (int b = a + 1; b < 16; b++) {
+      if ((a ^ b) > b) fifteen.rows.push_back({a - 1, b - 1, (a ^ b) - 1});
+    }
+  }
+  SmallInstance plane{std::vector<long long>(9, 1), kAffinePlane};
+  SmallInstance costed = plane;
+  for (int point : {0, 4, 8}) costed.costs[point] = 2;
+  for (const SmallInstance* instance : {&fifteen, &plane, &costed}) {
+    SCOPED_TRACE(SmallInstanceText(*instance));
+    const covsolve::Result result = covsolve::Solve(ToInstance(*instance));
+    EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result.cost, BruteForceOptimum(*instance));
+    EXPECT_EQ(CoverCostOf(*instance, result.columns), result.cost);
+  }
+  const std::string stn27 = SharedPath("hard/stn27.txt");
+  if (stn27.empty()) GTEST_SKIP() << "the shared hard instances are absent";
+  EXPECT_EQ(covsolve::Solve(covsolve::ReadInstance(stn27)).cost, 18);
+}
