@@ -60,6 +60,10 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   }
   parent_.resize(graph.get_nof_vertices());
   for (std::size_t v = 0; v < parent_.size(); v++) parent_[v] = static_cast<int>(v);
+  // bliss's component recursion stays off: the version Debian ships leaves
+  // memory behind with it, and it pays on graphs of many components, which
+  // the subproblems whose symmetries matter are not.
+  graph.set_component_recursion(false);
   bliss::Stats stats;
   graph.find_automorphisms(stats, &SubproblemSymmetry::OnGenerator, this);
   // A column is moved when its orbit holds another column (rows, in a
