@@ -132,16 +132,23 @@ struct Progress {
 };
 
 struct Options {
+  // Threads that search the tree of nodes (the root is bounded on the
+  // calling thread alone): 0 for as many as the cores this process may use
+  // (sched_getaffinity). With 1 the search is the same, node for node, from
+  // run to run; with more, which nodes are bounded depends on the threads'
+  // timing (the optimum does not).
+  int threads = 0;
   double time_limit = -1;   // seconds from the start of Solve; below 0: none
   long long node_limit = -1;  // nodes bounded, the root included; below 0: none
   // Set (from any thread, or a signal handler) to stop the search as soon
   // as it can; Solve then returns kInterrupted with what it has. Null: never.
   const std::atomic<bool>* stop = nullptr;
-  // Called on the solving thread about once a second, whenever the cover
-  // improves or the bound rises, and once at the end.
+  // Called about once a second, whenever the cover improves or the bound
+  // rises, and once at the end; from the search's threads (the calling one
+  // at the start and the end), one call at a time.
   std::function<void(const Progress&)> on_progress;
-  // Called on the solving thread with each better cover: its cost and its
-  // columns, ascending.
+  // Called with each better cover (as on_progress: one call at a time):
+  // its cost and its columns, ascending.
   std::function<void(long long cost, const std::vector<int>& columns)> on_cover;
   // A known cover (columns in any order, repeats ignored), checked, taken
   // as the first incumbent: Solve throws Error when it is not a cover.

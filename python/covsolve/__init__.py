@@ -84,8 +84,9 @@ def solve(
 
     time_limit:  seconds (a number >= 0), or None for no limit.
     node_limit:  nodes bounded, the root included (an int >= 0), or None.
-    threads:     an int >= 0, or None. Used when the library supports
-                 several threads; today every search runs on one.
+    threads:     an int >= 0, or None: the threads that search the tree
+                 (None or 0: as many as the cores this process may use; 1:
+                 the same search, node for node, from run to run).
     start:       a known cover (columns from 0, any order), taken as the
                  first incumbent.
     on_progress: called about once a second, whenever the cover improves or
@@ -99,10 +100,10 @@ def solve(
     against the instance, and its bound is at most its cost.
 
     The search runs without the GIL; the callbacks take it while they run,
-    on the solving thread. Solves on several threads at once are
-    independent. Called on the main thread, solve() takes Ctrl-C (SIGINT)
-    over while it runs: the search stops and returns status "interrupted"
-    with the best cover so far.
+    one call at a time, on the search's threads. Solves on several threads
+    at once are independent. Called on the main thread, solve() takes
+    Ctrl-C (SIGINT) over while it runs: the search stops and returns status
+    "interrupted" with the best cover so far.
 
     Raises ValueError for a start that is not a cover or a bad limit,
     TypeError for an argument of the wrong type, MemoryError when not even

@@ -98,9 +98,7 @@ Answer Solve(const covsolve::Instance& instance, double time_limit, long long no
   covsolve::Options options;
   options.time_limit = time_limit;
   options.node_limit = node_limit;
-  // The library searches on one thread; `threads` is taken and checked so
-  // that callers need not change when Options gains a thread count.
-  static_cast<void>(threads);
+  options.threads = threads;
   if (!start.is_none()) options.start = StartCover(instance, start);
   std::atomic<bool> stop{false};
   options.stop = &stop;

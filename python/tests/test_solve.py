@@ -63,10 +63,11 @@ def test_a_limit_stops_the_search_with_a_checked_cover_and_a_bound(searched, lim
         f"<covsolve.Result: {status}, cost {result.cost}, bound {result.bound}")
 
 
-def test_threads_are_taken_and_change_nothing_yet(searched):
+def test_threads_find_the_same_optimum_and_one_thread_the_same_search(searched):
     results = [covsolve.solve(searched, threads=threads) for threads in (None, 0, 1, 2, 8)]
-    answers = {(r.status, r.cost, tuple(r.columns), r.nodes) for r in results}
-    assert len(answers) == 1
+    assert {(r.status, r.cost) for r in results} == {("optimal", 75)}
+    single = [covsolve.solve(searched, threads=1) for _ in range(2)]
+    assert single[0].nodes == single[1].nodes and single[0].columns == single[1].columns
 
 
 @pytest.mark.parametrize("arguments, message", [
@@ -148,7 +149,8 @@ def test_an_exception_in_a_callback_ends_the_search_and_is_raised(searched, call
 
 def test_two_solves_on_two_threads_at_once_agree_with_each_alone(tmp_path):
     instances = [shape_instance(tmp_path, 200, 2000, 5, seed) for seed in (1, 2)]
-    alone = [covsolve.solve(instance) for instance in instances]
+    # One thread each, so that a solve bounds the same nodes every time.
+    alone = [covsolve.solve(instance, threads=1) for instance in instances]
     # Each search waits in its first callback until the other one has
     # reached its own: they can only meet if both run at once.
     both_searching = threading.Barrier(2, timeout=60)
@@ -162,7 +164,7 @@ def test_two_solves_on_two_threads_at_once_agree_with_each_alone(tmp_path):
                 met.append(cost)
                 both_searching.wait()
 
-        answers[which] = covsolve.solve(instances[which], on_cover=meet_once)
+        answers[which] = covsolve.solve(instances[which], threads=1, on_cover=meet_once)
 
     threads = [threading.Thread(target=run, args=(which,)) for which in (0, 1)]
     for thread in threads:

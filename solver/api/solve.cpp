@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -40,8 +42,20 @@ std::vector<int> CheckedStart(const Instance& instance, std::vector<int> start, 
   return start;
 }
 
+// The cores this process may run on; 1 when that cannot be told.
+int UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
+}
+
 SearchSettings ToSettings(const Instance& instance, const Options& options) {
+  if (options.threads < 0) {
+    throw Error("", 0, "the number of threads is negative: " + std::to_string(options.threads));
+  }
   SearchSettings settings;
+  settings.threads = options.threads == 0 ? UsableCores() : options.threads;
   settings.time_limit = options.time_limit;
   settings.node_limit = options.node_limit;
   settings.stop = options.stop;

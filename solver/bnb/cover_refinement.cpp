@@ -14,7 +14,7 @@ constexpr int kMostPasses = 30;
 
 // The incumbent's columns, best liked first, enough to cover `share` of
 // the core's rows: as decisions to take them.
-std::vector<Decision> TakenShare(const Search& s, const std::vector<double>& root_rc,
+std::vector<Decision> TakenShare(const SearchShared& s, const std::vector<double>& root_rc,
                                  double share) {
   std::vector<int> cols = s.incumbent.columns();
   std::stable_sort(cols.begin(), cols.end(),
@@ -39,19 +39,20 @@ std::vector<Decision> TakenShare(const Search& s, const std::vector<double>& roo
 
 }  // namespace
 
-void RefineIncumbent(Search* s, const std::vector<float>& root_u,
+void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc) {
+  SearchShared* s = &w->shared;
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
   int share = 0;
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
     if (ShouldStop(s, false)) return;
     const long long before = s->incumbent.cost();
-    NodeState& node = s->node;
+    NodeState& node = w->node;
     if (node.Apply(nullptr, TakenShare(*s, root_rc, kShares[share]))) {
       node.Build();
       if (node.sub().num_rows() > 0) {
-        LoadMultipliers(s, root_u);
-        BoundSubproblem(s, false);
+        LoadMultipliers(w, root_u);
+        BoundSubproblem(w, false);
       }
     }
     node.Clear();

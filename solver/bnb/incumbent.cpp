@@ -7,10 +7,12 @@
 namespace covsolve {
 
 bool Incumbent::Offer(const std::vector<int>& cols, long long cost) {
-  if (has_cover_ && cost >= cost_) return false;
+  if (has_cover() && cost >= this->cost()) return false;
   // Copied before anything changes, so that running out of memory leaves
   // the incumbent as it was.
   std::vector<int> columns = cols;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (has_cover() && cost >= this->cost()) return false;  // another thread's was better
   columns_ = std::move(columns);
   outside_ = false;
   Take(cost);
@@ -18,42 +20,56 @@ bool Incumbent::Offer(const std::vector<int>& cols, long long cost) {
 }
 
 void Incumbent::OfferOutside(long long cost) {
-  if (has_cover_ && cost >= cost_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (has_cover() && cost >= this->cost()) return;
   columns_.clear();
   outside_ = true;
   Take(cost);
 }
 
+// The cost is stored before the cover is said to exist, so that a reader
+// who sees a cover sees its cost.
 void Incumbent::Take(long long cost) {
-  has_cover_ = true;
-  cost_ = cost;
-  cutoff_ = static_cast<double>(cost) - 1.0;
-  target_ = static_cast<double>(cost);
+  cost_.store(cost, std::memory_order_release);
+  cutoff_.store(static_cast<double>(cost) - 1.0, std::memory_order_release);
+  target_.store(static_cast<double>(cost), std::memory_order_release);
+  has_cover_.store(true, std::memory_order_release);
+  version_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::vector<int> Incumbent::columns() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return columns_;
+}
+
+bool Incumbent::outside() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outside_;
 }
 
 bool Incumbent::Beaten(double proven_bound) const {
-  return has_cover_ && CannotImprove(proven_bound, 0.0, static_cast<double>(cost_));
+  return has_cover() && CannotImprove(proven_bound, 0.0, static_cast<double>(cost()));
 }
 
 double ReducedCostSlack(double cost, double reduced_cost, int longest) {
   return (longest + 2) * DBL_EPSILON * (std::fabs(cost) + std::fabs(cost - reduced_cost));
 }
 
-RootFixing::RootFixing(int num_cols) : dropped_(static_cast<std::size_t>(num_cols), 0) {}
-
-void RootFixing::Keep(double bound, const Subproblem& sub, const std::vector<double>& rc) {
+void RootFixing::Keep(double bound, int num_cols, const Subproblem& sub,
+                      const std::vector<double>& rc) {
   bound_ = bound;
-  rc_.assign(dropped_.size(), HUGE_VAL);
+  rc_.assign(static_cast<std::size_t>(num_cols), HUGE_VAL);
   longest_ = sub.longest;
   for (int j = 0; j < sub.num_cols(); j++) rc_[sub.col_id[j]] = rc[j];
 }
 
-void RootFixing::Drop(const CoverInstance& core, const Incumbent& incumbent) {
+void RootFixing::Drop(const CoverInstance& core, const Incumbent& incumbent,
+                      std::vector<unsigned char>* dropped) const {
   if (!incumbent.has_cover() || rc_.empty()) return;
   for (int c = 0; c < core.num_cols(); c++) {
-    if (dropped_[c] || rc_[c] == HUGE_VAL) continue;
+    if ((*dropped)[c] || rc_[c] == HUGE_VAL) continue;
     const double slack = ReducedCostSlack(static_cast<double>(core.costs[c]), rc_[c], longest_);
-    if (incumbent.Beaten(bound_ + rc_[c] - slack)) dropped_[c] = 1;
+    if (incumbent.Beaten(bound_ + rc_[c] - slack)) (*dropped)[c] = 1;
   }
 }
 

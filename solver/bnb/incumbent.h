@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "bnb/subproblem.h"
@@ -13,6 +15,9 @@
 
 namespace covsolve {
 
+// Shared by the search's threads: any may offer a cover, and every one
+// reads the cost and the cutoff as they go. The cost only falls, so a
+// reader that sees an older one prunes a little less, never wrongly.
 class Incumbent {
  public:
   // Takes `cols` (core columns) of cost `cost` when it is cheaper than the
@@ -22,28 +27,34 @@ class Incumbent {
   // first incumbent; its columns are the caller's.
   void OfferOutside(long long cost);
 
-  bool has_cover() const { return has_cover_; }
-  long long cost() const { return cost_; }
-  const std::vector<int>& columns() const { return columns_; }
+  bool has_cover() const { return has_cover_.load(std::memory_order_acquire); }
+  long long cost() const { return cost_.load(std::memory_order_acquire); }
+  // A copy of the cover's core columns (empty while it is from outside).
+  std::vector<int> columns() const;
   // True while the incumbent is the cover from outside.
-  bool outside() const { return outside_; }
+  bool outside() const;
+  // Counts the covers taken, so that a thread can tell that its fixing
+  // from the incumbent is out of date.
+  int version() const { return version_.load(std::memory_order_acquire); }
   // True when a proven bound (a bound less its margin) shows that nothing
   // below it beats the incumbent.
   bool Beaten(double proven_bound) const;
   // What the subgradient runs read as they go: a bound above `cutoff`
   // prunes, and the steps aim at `target`; both follow the incumbent.
-  const double* cutoff() const { return &cutoff_; }
-  const double* target() const { return &target_; }
+  const std::atomic<double>* cutoff() const { return &cutoff_; }
+  const std::atomic<double>* target() const { return &target_; }
 
  private:
   void Take(long long cost);
 
-  bool has_cover_ = false;
+  mutable std::mutex mutex_;  // over the columns and `outside_`, and every change
+  std::atomic<bool> has_cover_{false};
+  std::atomic<long long> cost_{0};
+  std::atomic<double> cutoff_{HUGE_VAL};
+  std::atomic<double> target_{1.0};
+  std::atomic<int> version_{0};
   bool outside_ = false;
-  long long cost_ = 0;
   std::vector<int> columns_;
-  double cutoff_ = HUGE_VAL;
-  double target_ = 1.0;
 };
 
 // How far a computed reduced cost may lie from the true one: its column's
@@ -53,15 +64,16 @@ class Incumbent {
 double ReducedCostSlack(double cost, double reduced_cost, int longest);
 
 // The root's bound and reduced costs, which drop columns for the whole
-// search whenever the incumbent improves.
+// search whenever the incumbent improves. Kept once, at the root; read by
+// every thread after.
 class RootFixing {
  public:
-  explicit RootFixing(int num_cols);
   // Keeps the root's proven bound and the reduced costs of its subproblem.
-  void Keep(double bound, const Subproblem& sub, const std::vector<double>& rc);
-  // Drops every column that the root's bound rules out against `incumbent`.
-  void Drop(const CoverInstance& core, const Incumbent& incumbent);
-  const std::vector<unsigned char>& dropped() const { return dropped_; }
+  void Keep(double bound, int num_cols, const Subproblem& sub, const std::vector<double>& rc);
+  // Marks in `dropped` (per core column) every column that the root's
+  // bound rules out against `incumbent`.
+  void Drop(const CoverInstance& core, const Incumbent& incumbent,
+            std::vector<unsigned char>* dropped) const;
   // The root's reduced costs, per core column (+infinity for a column not
   // in its subproblem); empty until Keep.
   const std::vector<double>& reduced_costs() const { return rc_; }
@@ -70,7 +82,6 @@ class RootFixing {
   double bound_ = -HUGE_VAL;
   std::vector<double> rc_;  // per core column; empty until the root is bounded
   int longest_ = 0;
-  std::vector<unsigned char> dropped_;  // per core column
 };
 
 // Fixes columns of the node in `node` by its proven bound and the reduced

@@ -43,80 +43,81 @@ constexpr int kCorePerRow = 8;
 constexpr int kPricingInterval = 20;
 
 struct Listener {
-  Search* search;
+  Worker* worker;
   bool root;
 };
 
-void OfferGreedyCover(Search* s, const double* u, const double* reduced_cost) {
+void OfferGreedyCover(Worker* w, const double* u, const double* reduced_cost) {
   int count = 0;
-  const double cost = GreedyCover(s->node.sub().View(), u, reduced_cost, &s->greedy, &count);
-  if (cost < HUGE_VAL) OfferSubCover(s, s->greedy.chosen.data(), count);
+  const double cost = GreedyCover(w->node.sub().View(), u, reduced_cost, &w->greedy, &count);
+  if (cost < HUGE_VAL) OfferSubCover(w, w->greedy.chosen.data(), count);
 }
 
 // The same from the run's pricing core alone, whose columns cover every
 // row: on an instance of many columns the greedy then costs the core.
-void OfferCoreGreedyCover(Search* s, const double* u, const DualCore& core) {
+void OfferCoreGreedyCover(Worker* w, const double* u, const DualCore& core) {
   int count = 0;
-  const double cost = GreedyCover(core.problem, u, core.reduced_cost, &s->greedy, &count);
+  const double cost = GreedyCover(core.problem, u, core.reduced_cost, &w->greedy, &count);
   if (cost == HUGE_VAL) return;
-  std::vector<int>& chosen = s->greedy.chosen;
+  std::vector<int>& chosen = w->greedy.chosen;
   for (int t = 0; t < count; t++) chosen[t] = core.cols[chosen[t]];
-  OfferSubCover(s, chosen.data(), count);
+  OfferSubCover(w, chosen.data(), count);
 }
 
 void OnBetter(void* context, const double* u, const double* reduced_cost, const DualCore* core) {
   Listener* listener = static_cast<Listener*>(context);
-  Search* s = listener->search;
-  if (!listener->root && (s->son_improvements++ % kSonCoverEvery) != 0) return;
-  if (listener->root && (s->root_improvements++ % kRootCoverEvery) != 0) return;
+  Worker* w = listener->worker;
+  if (!listener->root && (w->son_improvements++ % kSonCoverEvery) != 0) return;
+  if (listener->root && (w->root_improvements++ % kRootCoverEvery) != 0) return;
   if (core != nullptr) {
-    OfferCoreGreedyCover(s, u, *core);
+    OfferCoreGreedyCover(w, u, *core);
   } else {
-    OfferGreedyCover(s, u, reduced_cost);
+    OfferGreedyCover(w, u, reduced_cost);
   }
 }
 
 bool OnShouldStop(void* context) {
-  return ShouldStop(static_cast<Listener*>(context)->search, false);
+  return ShouldStop(&static_cast<Listener*>(context)->worker->shared, false);
 }
 
 }  // namespace
 
-void LoadRootMultipliers(Search* s) {
-  const Subproblem& sub = s->node.sub();
-  s->u.assign(static_cast<std::size_t>(sub.num_rows()), HUGE_VAL);
-  s->rc.resize(sub.col_id.size());
+void LoadRootMultipliers(Worker* w) {
+  const Subproblem& sub = w->node.sub();
+  w->u.assign(static_cast<std::size_t>(sub.num_rows()), HUGE_VAL);
+  w->rc.resize(sub.col_id.size());
   for (int j = 0; j < sub.num_cols(); j++) {
     const double share = sub.cost[j] / static_cast<double>(sub.cols.size(j));
     for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
-      s->u[*row] = std::min(s->u[*row], share);
+      w->u[*row] = std::min(w->u[*row], share);
     }
   }
 }
 
-void LoadMultipliers(Search* s, const std::vector<float>& father_u) {
-  const Subproblem& sub = s->node.sub();
-  s->u.resize(sub.row_id.size());
-  s->rc.resize(sub.col_id.size());
-  for (int i = 0; i < sub.num_rows(); i++) s->u[i] = father_u[sub.row_id[i]];
+void LoadMultipliers(Worker* w, const std::vector<float>& father_u) {
+  const Subproblem& sub = w->node.sub();
+  w->u.resize(sub.row_id.size());
+  w->rc.resize(sub.col_id.size());
+  for (int i = 0; i < sub.num_rows(); i++) w->u[i] = father_u[sub.row_id[i]];
 }
 
-std::vector<float> SaveMultipliers(const Search& s) {
-  const Subproblem& sub = s.node.sub();
-  std::vector<float> saved(static_cast<std::size_t>(s.core.num_rows()), 0.0f);
-  for (int i = 0; i < sub.num_rows(); i++) saved[sub.row_id[i]] = static_cast<float>(s.u[i]);
+std::vector<float> SaveMultipliers(const Worker& w) {
+  const Subproblem& sub = w.node.sub();
+  std::vector<float> saved(static_cast<std::size_t>(w.shared.core.num_rows()), 0.0f);
+  for (int i = 0; i < sub.num_rows(); i++) saved[sub.row_id[i]] = static_cast<float>(w.u[i]);
   return saved;
 }
 
-DualOutcome BoundSubproblem(Search* s, bool root) {
-  const DualProblem problem = s->node.sub().View();
+DualOutcome BoundSubproblem(Worker* w, bool root) {
+  const DualProblem problem = w->node.sub().View();
+  const Incumbent& incumbent = w->shared.incumbent;
   DualSettings settings{};
   settings.max_iterations = root ? kRootIterations : kSonIterations;
   settings.step_factor = root ? kRootStepFactor : kSonStepFactor;
   settings.min_step_factor = kMinStepFactor;
   settings.stall_limit = root ? kRootStallLimit : kSonStallLimit;
-  settings.cutoff = s->incumbent.cutoff();
-  settings.target = s->incumbent.target();
+  settings.cutoff = incumbent.cutoff();
+  settings.target = incumbent.target();
   if (!root) settings.give_up_window = kSonGiveUpWindow;
   if (problem.num_cols > kCoreColumnRatio * problem.num_rows) {
     settings.core_per_row = kCorePerRow;
@@ -124,11 +125,11 @@ DualOutcome BoundSubproblem(Search* s, bool root) {
   }
   // No cover yet: one from the starting multipliers gives the steps a
   // target.
-  if (!s->incumbent.has_cover()) OfferGreedyCover(s, s->u.data(), nullptr);
-  Listener listener{s, root};
+  if (!incumbent.has_cover()) OfferGreedyCover(w, w->u.data(), nullptr);
+  Listener listener{w, root};
   DualListener hooks{OnBetter, OnShouldStop, &listener};
   DualOutcome outcome{};
-  RunDual(problem, settings, s->u.data(), s->rc.data(), &s->dual, &hooks, &outcome);
+  RunDual(problem, settings, w->u.data(), w->rc.data(), &w->dual, &hooks, &outcome);
   if (outcome.exact) {
     // The Lagrangian solution covers the subproblem, and its cost is the
     // true bound: the cheapest cover below this node. Its cost is added up
@@ -136,12 +137,12 @@ DualOutcome BoundSubproblem(Search* s, bool root) {
     // it, unless the bound's margin is too wide to tell.
     std::vector<int> lagrangian;
     for (int j = 0; j < problem.num_cols; j++) {
-      if (s->rc[j] < 0.0) lagrangian.push_back(j);
+      if (w->rc[j] < 0.0) lagrangian.push_back(j);
     }
-    OfferSubCover(s, lagrangian.data(), static_cast<int>(lagrangian.size()));
+    OfferSubCover(w, lagrangian.data(), static_cast<int>(lagrangian.size()));
   } else if (!outcome.cut_off && !outcome.stopped) {
     // RunDual leaves the reduced costs at the final multipliers.
-    OfferGreedyCover(s, s->u.data(), s->rc.data());
+    OfferGreedyCover(w, w->u.data(), w->rc.data());
   }
   return outcome;
 }

@@ -6,7 +6,7 @@
 #include "lagrange/dual_bound.h"
 
 // Bounding the node whose subproblem is built: a subgradient run from
-// multipliers in s->u (per sub row), offering the covers it builds from
+// multipliers in w->u (per sub row), offering the covers it builds from
 // them to the incumbent. The root runs long, from multipliers that spread
 // each row's cheapest column over its rows; a son starts from its father's
 // multipliers and runs until its bound passes the incumbent's cost minus 1.
@@ -15,20 +15,20 @@ namespace covsolve {
 
 // Multipliers for the root: each row's cheapest share of a column's cost
 // (the cost spread over the column's rows).
-void LoadRootMultipliers(Search* s);
+void LoadRootMultipliers(Worker* w);
 
 // Multipliers for a son: its father's `father_u` (per core row), per sub
 // row.
-void LoadMultipliers(Search* s, const std::vector<float>& father_u);
+void LoadMultipliers(Worker* w, const std::vector<float>& father_u);
 
 // The multipliers of the node being bounded, per core row (0 for the rows
 // its decisions cover), in single precision: they only seed its sons' runs.
-std::vector<float> SaveMultipliers(const Search& s);
+std::vector<float> SaveMultipliers(const Worker& w);
 
 // Runs the subgradient steps on the node (long at the root), leaving the
-// best multipliers in s->u and their reduced costs in s->rc. Covers built
+// best multipliers in w->u and their reduced costs in w->rc. Covers built
 // along the way are offered to the incumbent; a Lagrangian solution that
 // covers the subproblem is offered as the cheapest cover below the node.
-DualOutcome BoundSubproblem(Search* s, bool root);
+DualOutcome BoundSubproblem(Worker* w, bool root);
 
 }  // namespace covsolve

@@ -1,11 +1,15 @@
 #include "bnb/node_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
 namespace covsolve {
 namespace {
+
+// How often a waiting thread looks at its stop.
+constexpr std::chrono::milliseconds kWaitSlice{20};
 
 // True when `a` is to be expanded before `b`.
 bool Before(const OpenNode& a, const OpenNode& b) {
@@ -22,38 +26,99 @@ bool Later(const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& 
 
 }  // namespace
 
-void NodeQueue::File(std::unique_ptr<OpenNode> node) {
-  if (dive_ == nullptr) {
-    dive_ = std::move(node);
+NodeQueue::NodeQueue(int threads)
+    : dive_(static_cast<std::size_t>(threads)),
+      held_(static_cast<std::size_t>(threads), HUGE_VAL),
+      held_node_(static_cast<std::size_t>(threads), nullptr) {}
+
+void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (dive_[thread] == nullptr) {
+    dive_[thread] = std::move(node);
     return;
   }
   heap_.push_back(std::move(node));
   std::push_heap(heap_.begin(), heap_.end(), Later);
+  filed_.notify_one();
 }
 
-std::unique_ptr<OpenNode> NodeQueue::TakeNext() {
-  if (dive_ != nullptr) return std::move(dive_);
-  if (heap_.empty()) return nullptr;
-  std::pop_heap(heap_.begin(), heap_.end(), Later);
-  std::unique_ptr<OpenNode> node = std::move(heap_.back());
-  heap_.pop_back();
+bool NodeQueue::Idle() const {
+  if (!heap_.empty()) return false;
+  for (std::size_t t = 0; t < dive_.size(); t++) {
+    if (dive_[t] != nullptr || held_[t] != HUGE_VAL) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<OpenNode> NodeQueue::TakeNext(int thread, const std::function<bool()>& stopping) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_ptr<OpenNode> node = std::move(dive_[thread]);
+  while (node == nullptr) {
+    if (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), Later);
+      node = std::move(heap_.back());
+      heap_.pop_back();
+      break;
+    }
+    if (Idle()) {
+      filed_.notify_all();  // the others are done too
+      return nullptr;
+    }
+    if (stopping()) return nullptr;
+    filed_.wait_for(lock, kWaitSlice);
+  }
+  held_[thread] = node->bound;
+  held_node_[thread] = node.get();
   return node;
 }
 
+void NodeQueue::Done(int thread) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_[thread] = HUGE_VAL;
+  held_node_[thread] = nullptr;
+  if (Idle()) filed_.notify_all();
+}
+
+void NodeQueue::Hold(int thread, double bound) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_[thread] = bound;
+}
+
+void NodeQueue::Wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  filed_.notify_all();
+}
+
 long long NodeQueue::size() const {
-  return static_cast<long long>(heap_.size()) + (dive_ != nullptr ? 1 : 0);
+  std::lock_guard<std::mutex> lock(mutex_);
+  long long open = static_cast<long long>(heap_.size());
+  for (const auto& node : dive_) open += node != nullptr ? 1 : 0;
+  return open;
 }
 
 double NodeQueue::SmallestBound() const {
-  double smallest = HUGE_VAL;
-  if (!heap_.empty()) smallest = heap_.front()->bound;
-  if (dive_ != nullptr) smallest = std::min(smallest, dive_->bound);
+  std::lock_guard<std::mutex> lock(mutex_);
+  double smallest = heap_.empty() ? HUGE_VAL : heap_.front()->bound;
+  for (std::size_t t = 0; t < dive_.size(); t++) {
+    if (dive_[t] != nullptr) smallest = std::min(smallest, dive_[t]->bound);
+    smallest = std::min(smallest, held_[t]);
+  }
   return smallest;
 }
 
 void NodeQueue::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
   heap_.clear();
-  dive_.reset();
+  for (auto& node : dive_) node.reset();
+}
+
+void NodeQueue::ForEachNode(const std::function<void(const OpenNode&)>& visit) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& node : heap_) visit(*node);
+  for (std::size_t t = 0; t < dive_.size(); t++) {
+    if (dive_[t] != nullptr) visit(*dive_[t]);
+    if (held_node_[t] != nullptr) visit(*held_node_[t]);
+  }
 }
 
 }  // namespace covsolve

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "bnb/branching.h"
@@ -23,45 +24,45 @@ namespace {
 // Files the node being made, whose decisions are `path` plus those made
 // while making it, with `bound`, the multipliers `u` (per core row; null:
 // those of the node's own run) and the branching column `branch`.
-void KeepOpen(Search* s, const DecisionPath& path, int depth, double bound,
+void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
               const std::vector<float>* u, int branch, std::vector<int> orbit = {},
               bool symmetric = false) {
   auto node = std::make_unique<OpenNode>();
   node->bound = bound;
-  node->path = std::make_shared<const DecisionBlock>(path, s->node.decided());
-  node->multipliers = u == nullptr ? SaveMultipliers(*s) : *u;
+  node->path = std::make_shared<const DecisionBlock>(path, w->node.decided());
+  node->multipliers = u == nullptr ? SaveMultipliers(*w) : *u;
   node->branch = branch;
   node->orbit = std::move(orbit);
   node->symmetric = symmetric;
   node->depth = depth;
-  node->id = s->next_id++;
-  s->queue.File(std::move(node));
+  node->id = w->shared.next_id++;
+  w->shared.queue.File(w->thread, std::move(node));
 }
 
 // Offers the columns decided to 1 at the node being made, those that the
 // fixing from `fixed_from` on set to 1 included, when they cover every row:
 // they are then the cheapest cover below the node (the core's costs are
 // all above 0). Returns whether they do.
-bool OfferDecidedWhole(Search* s, std::size_t fixed_from) {
+bool OfferDecidedWhole(Worker* w, std::size_t fixed_from) {
   std::vector<int> cols;
-  s->node.AddTaken(&cols);
-  const Subproblem& sub = s->node.sub();
+  w->node.AddTaken(&cols);
+  const Subproblem& sub = w->node.sub();
   std::vector<int> rows_left(sub.row_id.size(), 0);
   int uncovered = sub.num_rows();
-  const std::vector<Decision>& decided = s->node.decided();
+  const std::vector<Decision>& decided = w->node.decided();
   for (std::size_t t = fixed_from; t < decided.size(); t++) {
     if (!decided[t].taken) continue;
     const int col = decided[t].column;
     cols.push_back(col);
-    const int j = s->node.SubColumn(col);
+    const int j = w->node.SubColumn(col);
     for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
       if (rows_left[*row]++ == 0) uncovered--;
     }
   }
   if (uncovered != 0) return false;
   long long cost = 0;
-  for (int c : cols) cost += s->core.costs[c];
-  OfferCover(s, cols, cost);
+  for (int c : cols) cost += w->shared.core.costs[c];
+  OfferCover(w, cols, cost);
   return true;
 }
 
@@ -69,24 +70,24 @@ bool OfferDecidedWhole(Search* s, std::size_t fixed_from) {
 // made (its subproblem less what its fixing from `fixed_from` on decided),
 // in core columns; empty when it holds the branch alone. *symmetric says
 // whether the subproblem had any symmetry.
-std::vector<int> BranchOrbit(Search* s, std::size_t fixed_from, int branch, bool* symmetric) {
-  const Subproblem& sub = s->node.sub();
+std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool* symmetric) {
+  const Subproblem& sub = w->node.sub();
   std::vector<unsigned char> excluded(sub.col_id.size(), 0);
   std::vector<unsigned char> covered(sub.row_id.size(), 0);
-  for (int j = 0; j < sub.num_cols(); j++) excluded[j] = s->node.Dropped(sub.col_id[j]);
-  const std::vector<Decision>& decided = s->node.decided();
+  for (int j = 0; j < sub.num_cols(); j++) excluded[j] = w->node.Dropped(sub.col_id[j]);
+  const std::vector<Decision>& decided = w->node.decided();
   for (std::size_t t = fixed_from; t < decided.size(); t++) {
-    const int j = s->node.SubColumn(decided[t].column);
+    const int j = w->node.SubColumn(decided[t].column);
     if (j < 0) continue;
     excluded[j] = 1;
     if (!decided[t].taken) continue;
     for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) covered[*row] = 1;
   }
-  s->symmetry.Compute(sub, excluded, covered);
-  *symmetric = s->symmetry.Moves();
+  w->symmetry.Compute(sub, excluded, covered);
+  *symmetric = w->symmetry.Moves();
   std::vector<int> orbit;
   if (!*symmetric) return orbit;
-  for (int j : s->symmetry.Orbit(s->node.SubColumn(branch))) orbit.push_back(sub.col_id[j]);
+  for (int j : w->symmetry.Orbit(w->node.SubColumn(branch))) orbit.push_back(sub.col_id[j]);
   if (orbit.size() == 1) orbit.clear();
   return orbit;
 }
@@ -96,17 +97,17 @@ std::vector<int> BranchOrbit(Search* s, std::size_t fixed_from, int branch, bool
 // every row (that cover is offered) or no free column is left (nothing
 // below it then covers). `look_for_symmetry`: the node's subproblem may
 // have symmetries (its father's had, or it is the root).
-void FixAndFile(Search* s, const DecisionPath& path, int depth, double bound,
+void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
                 bool look_for_symmetry) {
-  const std::size_t fixed_from = s->node.decided().size();
-  FixByReducedCosts(s->incumbent, bound, s->rc, &s->node);
-  if (OfferDecidedWhole(s, fixed_from)) return;
-  const int branch = BranchColumn(s->node, s->rc, fixed_from);
+  const std::size_t fixed_from = w->node.decided().size();
+  FixByReducedCosts(w->shared.incumbent, bound, w->rc, &w->node);
+  if (OfferDecidedWhole(w, fixed_from)) return;
+  const int branch = BranchColumn(w->node, w->rc, fixed_from);
   if (branch < 0) return;
   bool symmetric = false;
   std::vector<int> orbit;
-  if (look_for_symmetry) orbit = BranchOrbit(s, fixed_from, branch, &symmetric);
-  KeepOpen(s, path, depth, bound, nullptr, branch, std::move(orbit), symmetric);
+  if (look_for_symmetry) orbit = BranchOrbit(w, fixed_from, branch, &symmetric);
+  KeepOpen(w, path, depth, bound, nullptr, branch, std::move(orbit), symmetric);
 }
 
 // The most entries (row-column pairs) of a root subproblem whose
@@ -115,12 +116,13 @@ void FixAndFile(Search* s, const DecisionPath& path, int depth, double bound,
 // entries and more cost more than they gave on the crew-scheduling ones.
 constexpr std::size_t kMostSymmetryEntries = 50000;
 
-// Bounds the whole core at the root. Returns false when the root settles
-// the instance (or a limit stops it) and nothing is left to search. The
-// root's multipliers (per core row) go to *root_u.
-bool BoundRoot(Search* s, std::vector<float>* root_u) {
+// Bounds the whole core at the root, on the calling thread. Returns false
+// when the root settles the instance (or a limit stops it) and nothing is
+// left to search. The root's multipliers (per core row) go to *root_u.
+bool BoundRoot(Worker* w, std::vector<float>* root_u) {
+  SearchShared* s = &w->shared;
   s->nodes = 1;
-  NodeState& node = s->node;
+  NodeState& node = w->node;
   node.Apply(nullptr, {});
   node.Build();
   if (node.sub().num_rows() == 0) {
@@ -129,43 +131,47 @@ bool BoundRoot(Search* s, std::vector<float>* root_u) {
     long long cost = 0;
     for (int c : cols) cost += s->core.costs[c];
     s->bounded = true;  // by the cover, which is optimal
-    OfferCover(s, cols, cost);
+    OfferCover(w, cols, cost);
     node.Clear();
     return false;
   }
-  LoadRootMultipliers(s);
-  const DualOutcome outcome = BoundSubproblem(s, true);
-  s->bounded = true;
+  LoadRootMultipliers(w);
+  const DualOutcome outcome = BoundSubproblem(w, true);
   const double bound = outcome.bound - outcome.margin;
-  s->root_fixing.Keep(bound, node.sub(), s->rc);
-  s->root_fixing.Drop(s->core, s->incumbent);
+  // Until the root is filed, its bound stands for it (also when memory
+  // runs out before it is).
+  s->queue.Hold(w->thread, bound);
+  s->bounded = true;
+  s->root_fixing.Keep(bound, s->core.num_cols(), node.sub(), w->rc);
+  w->dropped_version = -1;  // the fixing is new
+  RefreshDropped(w);
   if (outcome.cut_off || s->incumbent.Beaten(bound)) {
+    s->queue.Done(w->thread);
     node.Clear();
     return false;
   }
-  *root_u = SaveMultipliers(*s);
-  // Until the root is filed, its bound stands for it.
-  s->expanding_bound = bound;
+  *root_u = SaveMultipliers(*w);
   // The root is filed as any son is, but a stopped root is kept whole,
   // with no fixing, so that its bound stands.
   if (outcome.stopped) {
-    KeepOpen(s, nullptr, 1, bound, nullptr, BranchColumn(node, s->rc, node.decided().size()));
+    KeepOpen(w, nullptr, 1, bound, nullptr, BranchColumn(node, w->rc, node.decided().size()));
   } else {
     // Symmetries are looked for on subproblems of a size where finding
     // them costs less than bounding them.
-    FixAndFile(s, nullptr, 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
+    FixAndFile(w, nullptr, 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
   }
-  s->expanding_bound = HUGE_VAL;
+  s->queue.Done(w->thread);
   node.Clear();
-  return !outcome.stopped && !s->queue.empty();
+  return !outcome.stopped && s->queue.size() > 0;
 }
 
 // Makes the son of `father` with `decisions`, bounds it and files it,
 // offers it as a cover, or drops it. A son that a limit stops is filed
 // with the bound it has so far (its father's when its run had not
 // started), so that the proven bound stays valid.
-void MakeSon(Search* s, const OpenNode& father, const std::vector<Decision>& decisions) {
-  NodeState& node = s->node;
+void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& decisions) {
+  SearchShared* s = &w->shared;
+  NodeState& node = w->node;
   const int depth = father.depth + 1;
   if (!node.Apply(father.path.get(), decisions)) {  // a row has no column left
     node.Clear();
@@ -179,24 +185,24 @@ void MakeSon(Search* s, const OpenNode& father, const std::vector<Decision>& dec
       node.AddTaken(&cols);
       long long whole = 0;
       for (int c : cols) whole += s->core.costs[c];
-      OfferCover(s, cols, whole);
+      OfferCover(w, cols, whole);
     }
     node.Clear();
     return;
   }
   if (ShouldStop(s, true)) {
-    KeepOpen(s, father.path, depth, father.bound, &father.multipliers, -1);
+    KeepOpen(w, father.path, depth, father.bound, &father.multipliers, -1);
     node.Clear();
     return;
   }
-  LoadMultipliers(s, father.multipliers);
+  LoadMultipliers(w, father.multipliers);
   s->nodes++;
-  const DualOutcome outcome = BoundSubproblem(s, false);
+  const DualOutcome outcome = BoundSubproblem(w, false);
   const double bound = outcome.bound - outcome.margin;
   if (outcome.stopped) {
-    if (!s->incumbent.Beaten(bound)) KeepOpen(s, father.path, depth, bound, nullptr, -1);
+    if (!s->incumbent.Beaten(bound)) KeepOpen(w, father.path, depth, bound, nullptr, -1);
   } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
-    FixAndFile(s, father.path, depth, bound, father.symmetric);
+    FixAndFile(w, father.path, depth, bound, father.symmetric);
   }
   node.Clear();
 }
@@ -211,36 +217,85 @@ std::vector<Decision> LeftOut(const OpenNode& father) {
   return decisions;
 }
 
-// Expands open nodes, the next one first, until none is left or the
-// search stops: a node that the incumbent has beaten since it was filed is
-// dropped; any other gets its two sons, its column decided to 1 first,
-// then left out (with its orbit).
-void RunSearch(Search* s) {
-  std::vector<float> root_u;
-  if (!BoundRoot(s, &root_u)) return;
-  RefineIncumbent(s, root_u, s->root_fixing.reduced_costs());
+// One thread's part of the search: expands open nodes, its dive first,
+// until none is left or the search stops. A node that the incumbent has
+// beaten since it was filed is dropped; any other gets its two sons, its
+// column decided to 1 first, then left out (with its orbit).
+void ExpandNodes(Worker* w) {
+  SearchShared* s = &w->shared;
+  const auto stopping = [s] { return LimitReached(s, true); };
   while (!ShouldStop(s, true)) {
-    std::unique_ptr<OpenNode> father = s->queue.TakeNext();
+    std::unique_ptr<OpenNode> father = s->queue.TakeNext(w->thread, stopping);
     if (father == nullptr) return;
-    s->expanding_bound = father->bound;
-    if (!s->incumbent.Beaten(father->bound)) {
-      MakeSon(s, *father, {{father->branch, true}});
-      MakeSon(s, *father, LeftOut(*father));
+    if (father->branch < 0) {
+      // Filed unbranched by a thread that a limit stopped while it made
+      // the node: the search is over, and the node stays open for its
+      // bound.
+      s->queue.File(w->thread, std::move(father));
+      s->queue.Done(w->thread);
+      return;
     }
-    s->expanding_bound = HUGE_VAL;
+    RefreshDropped(w);
+    if (!s->incumbent.Beaten(father->bound)) {
+      MakeSon(w, *father, {{father->branch, true}});
+      MakeSon(w, *father, LeftOut(*father));
+    }
+    s->queue.Done(w->thread);
   }
+}
+
+// Runs ExpandNodes on a thread of the search, ending the whole search on
+// a fault: memory that runs out (what it had found stands), or whatever a
+// callback threw (thrown on by SolveInstance). The node the thread held
+// stays counted in the proven bound.
+void ExpandNodesGuarded(Worker* w) {
+  SearchShared* s = &w->shared;
+  try {
+    ExpandNodes(w);
+  } catch (const std::bad_alloc&) {
+    StopSearch(s, SearchStatus::kOutOfMemory);
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(s->stop_mutex);
+      if (!s->failure) s->failure = std::current_exception();
+    }
+    StopSearch(s, SearchStatus::kInterrupted);
+  }
+  s->queue.Wake();
+}
+
+// The root on the calling thread, then the tree on `threads` threads: the
+// calling one and threads - 1 more, each with its own scratch.
+void RunSearch(SearchShared* s, Worker* first) {
+  std::vector<float> root_u;
+  if (!BoundRoot(first, &root_u)) return;
+  RefineIncumbent(first, root_u, s->root_fixing.reduced_costs());
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < s->threads; t++) {
+    helpers.emplace_back([s, t] {
+      try {
+        Worker worker(s, t);
+        ExpandNodesGuarded(&worker);
+      } catch (const std::bad_alloc&) {  // its scratch could not be had
+        StopSearch(s, SearchStatus::kOutOfMemory);
+        s->queue.Wake();
+      }
+    });
+  }
+  ExpandNodesGuarded(first);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 // The result in the instance's numbering: the core cover and the columns
 // the reduction took, or the start cover while nothing beat it.
-void FillResult(const Search& s, const SearchSettings& settings, SearchResult* result) {
-  result->nodes = s.nodes;
+void FillResult(const SearchShared& s, const SearchSettings& settings, SearchResult* result) {
+  result->nodes = s.nodes.load();
   // A limit seen once the bound had already met the cover (the last open
   // node settled, or a stopped run that proved it) stops nothing.
   long long bound = 0;
   const bool has_bound = GlobalBound(s, &bound);
   const bool settled =
-      !s.stopped || (s.incumbent.has_cover() && has_bound && bound >= s.incumbent.cost());
+      !s.stopped.load() || (s.incumbent.has_cover() && has_bound && bound >= s.incumbent.cost());
   result->status = settled ? SearchStatus::kOptimal : s.stop;
   result->has_bound = settled || has_bound;
   result->bound = (settled ? s.incumbent.cost() : bound) + s.taken_cost;
@@ -293,21 +348,23 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   }
   result.core_rows = reduced.core.num_rows();
   result.core_cols = reduced.core.num_cols();
-  Search s(reduced, settings, start);
+  SearchShared s(reduced, settings, start, std::max(1, settings.threads));
   if (settings.has_start) s.incumbent.OfferOutside(settings.start_cost - reduced.taken_cost);
-  try {
-    RunSearch(&s);
-  } catch (const std::bad_alloc&) {
-    // What the queue holds, and the node being expanded, still bound every
-    // cover not yet seen; their memory is given back before the result is
-    // made.
-    s.stopped = true;
-    s.stop = SearchStatus::kOutOfMemory;
-    const double smallest = std::min(s.queue.SmallestBound(), s.expanding_bound);
-    s.queue.Clear();
-    s.expanding_bound = smallest;
+  {
+    Worker first(&s, 0);
+    try {
+      RunSearch(&s, &first);
+    } catch (const std::bad_alloc&) {
+      // On the calling thread, before the tree's threads: the root's
+      // bounding or filing. What the queue holds still bounds every cover
+      // not yet seen.
+      StopSearch(&s, SearchStatus::kOutOfMemory);
+    }
   }
+  if (s.failure) std::rethrow_exception(s.failure);
   FillResult(s, settings, &result);
+  // The memory the open nodes hold is given back before the last report.
+  s.queue.Clear();
   ReportProgress(&s, true);
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;

@@ -38,12 +38,16 @@ struct SearchProgress {
 };
 
 struct SearchSettings {
+  // Threads that expand nodes (the root is bounded on the calling thread
+  // alone); at least 1.
+  int threads = 1;
   double time_limit = -1.0;   // seconds; below 0: none
   long long node_limit = -1;  // nodes bounded; below 0: none
   // Set to stop the search as soon as it can; null: never.
   const std::atomic<bool>* stop = nullptr;
   // Called about every `progress_interval` seconds, whenever the incumbent
-  // improves or the proven bound rises, and once more at the end.
+  // improves or the proven bound rises, and once more at the end; from
+  // the search's threads, one call at a time (with on_cover too).
   std::function<void(const SearchProgress&)> on_progress;
   double progress_interval = 1.0;
   // Called with each better cover: its cost and its columns (instance
@@ -70,7 +74,10 @@ struct SearchResult {
   int core_cols = 0;
 };
 
-// Solves `instance` within the settings' limits. Memory that runs out
+// Solves `instance` within the settings' limits, on settings.threads
+// threads. With one thread the search is the same, node for node, from run
+// to run; with more, the threads share the open nodes and the incumbent,
+// and the order in which nodes are bounded depends on their timing. Memory that runs out
 // during the search ends it with kOutOfMemory and what it had found;
 // std::bad_alloc is thrown only when even the reduction or the search's
 // own arrays cannot be had. Whatever a callback throws ends the search at

@@ -13,32 +13,54 @@ long long CeilBound(double bound) {
 
 // True when the best proven bound, a whole number, has risen since the
 // last time it was asked: the progress is then reported at once, so that a
-// plot of the bound against time sees each step.
-bool BoundRose(Search* s) {
+// plot of the bound against time sees each step. Under report_mutex.
+bool BoundRose(SearchShared* s) {
   long long bound = 0;
   if (!GlobalBound(*s, &bound) || bound <= s->bound_reported) return false;
   s->bound_reported = bound;
   return true;
 }
 
+void Report(SearchShared* s, Clock::time_point now) {
+  s->last_progress = now;
+  SearchProgress progress;
+  progress.seconds = s->Seconds();
+  progress.nodes = s->nodes.load();
+  progress.open_nodes = s->queue.size();
+  progress.has_cover = s->incumbent.has_cover();
+  progress.cover_cost = s->incumbent.cost() + s->taken_cost;
+  // Before the root's run has a bound, none is shown (0 would be one, but
+  // says nothing).
+  progress.has_bound = s->bounded.load() && GlobalBound(*s, &progress.bound);
+  if (progress.has_bound) progress.bound += s->taken_cost;
+  s->settings.on_progress(progress);
+}
+
 }  // namespace
 
-Search::Search(const ReducedInstance& reduced_instance, const SearchSettings& search_settings,
-               Clock::time_point started)
+SearchShared::SearchShared(const ReducedInstance& reduced_instance,
+                           const SearchSettings& search_settings, Clock::time_point started,
+                           int thread_count)
     : reduced(reduced_instance),
       core(reduced_instance.core),
       settings(search_settings),
       taken_cost(reduced_instance.taken_cost),
       start(started),
-      last_progress(started),
-      root_fixing(core.num_cols()),
-      node(core, root_fixing.dropped()),
-      dual(core.num_rows(), core.num_cols()),
-      greedy(core.num_rows(), core.num_cols()) {}
+      threads(thread_count),
+      queue(thread_count),
+      last_progress(started) {}
 
-double Search::Seconds() const {
+double SearchShared::Seconds() const {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+Worker::Worker(SearchShared* shared_search, int thread_index)
+    : shared(*shared_search),
+      thread(thread_index),
+      dropped(static_cast<std::size_t>(shared_search->core.num_cols()), 0),
+      node(shared_search->core, dropped),
+      dual(shared_search->core.num_rows(), shared_search->core.num_cols()),
+      greedy(shared_search->core.num_rows(), shared_search->core.num_cols()) {}
 
 std::vector<int> InstanceColumns(const ReducedInstance& reduced, const std::vector<int>& cols) {
   std::vector<int> columns;
@@ -49,77 +71,90 @@ std::vector<int> InstanceColumns(const ReducedInstance& reduced, const std::vect
   return columns;
 }
 
-void OfferCover(Search* s, const std::vector<int>& cols, long long cost) {
+void RefreshDropped(Worker* w) {
+  const int version = w->shared.incumbent.version();
+  if (version == w->dropped_version) return;
+  w->dropped_version = version;
+  w->shared.root_fixing.Drop(w->shared.core, w->shared.incumbent, &w->dropped);
+}
+
+void OfferCover(Worker* w, const std::vector<int>& cols, long long cost) {
+  SearchShared* s = &w->shared;
   if (!s->incumbent.Offer(cols, cost)) return;
-  s->root_fixing.Drop(s->core, s->incumbent);
+  RefreshDropped(w);
   ReportProgress(s, true);
   if (s->settings.on_cover) {
+    std::lock_guard<std::mutex> lock(s->report_mutex);
     s->settings.on_cover(cost + s->taken_cost, InstanceColumns(s->reduced, cols));
   }
 }
 
-void OfferSubCover(Search* s, const int* sub_cols, int count) {
-  std::vector<int>& cols = s->scratch_cover;
+void OfferSubCover(Worker* w, const int* sub_cols, int count) {
+  std::vector<int>& cols = w->scratch_cover;
   cols.clear();
-  s->node.AddTaken(&cols);
-  const Subproblem& sub = s->node.sub();
+  w->node.AddTaken(&cols);
+  const Subproblem& sub = w->node.sub();
   for (int t = 0; t < count; t++) cols.push_back(sub.col_id[sub_cols[t]]);
   long long cost = 0;
-  for (int c : cols) cost += s->core.costs[c];
-  OfferCover(s, cols, cost);
+  for (int c : cols) cost += w->shared.core.costs[c];
+  OfferCover(w, cols, cost);
 }
 
-bool GlobalBound(const Search& s, long long* bound) {
+bool GlobalBound(const SearchShared& s, long long* bound) {
   *bound = 0;
-  if (!s.bounded) return true;
+  if (!s.bounded.load()) return true;
   const double cover =
       s.incumbent.has_cover() ? static_cast<double>(s.incumbent.cost()) : HUGE_VAL;
-  const double smallest = std::min({s.queue.SmallestBound(), s.expanding_bound, cover});
+  const double smallest = std::min(s.queue.SmallestBound(), cover);
   if (smallest == HUGE_VAL) return false;
   *bound = std::max(0LL, CeilBound(smallest));
   return true;
 }
 
-void ReportProgress(Search* s, bool force) {
+void ReportProgress(SearchShared* s, bool force) {
   if (!s->settings.on_progress) return;
+  std::lock_guard<std::mutex> lock(s->report_mutex);
   const Clock::time_point now = Clock::now();
-  if (!force && std::chrono::duration<double>(now - s->last_progress).count() <
-                    s->settings.progress_interval) {
-    return;
-  }
-  s->last_progress = now;
-  SearchProgress progress;
-  progress.seconds = s->Seconds();
-  progress.nodes = s->nodes;
-  progress.open_nodes = s->queue.size();
-  progress.has_cover = s->incumbent.has_cover();
-  progress.cover_cost = s->incumbent.cost() + s->taken_cost;
-  // Before the root's run has a bound, none is shown (0 would be one, but
-  // says nothing).
-  progress.has_bound = s->bounded && GlobalBound(*s, &progress.bound);
-  if (progress.has_bound) progress.bound += s->taken_cost;
-  s->settings.on_progress(progress);
+  const bool due = std::chrono::duration<double>(now - s->last_progress).count() >=
+                   s->settings.progress_interval;
+  if (force || due) Report(s, now);
 }
 
-bool ShouldStop(Search* s, bool between_nodes) {
-  if (s->stopped) return true;
+void StopSearch(SearchShared* s, SearchStatus status) {
+  std::lock_guard<std::mutex> lock(s->stop_mutex);
+  if (s->stopped.load()) return;
+  s->stop = status;
+  s->stopped.store(true);
+}
+
+bool LimitReached(SearchShared* s, bool between_nodes) {
+  if (s->stopped.load(std::memory_order_relaxed)) return true;
   const SearchSettings& settings = s->settings;
-  // Within a run the node limit holds once the node being bounded lies
-  // beyond it: with a limit of 0, the root's run stops at its first look.
   const long long limit = settings.node_limit;
-  const bool nodes_spent = limit >= 0 && (between_nodes ? s->nodes >= limit : s->nodes > limit);
+  const long long nodes = s->nodes.load(std::memory_order_relaxed);
+  const bool nodes_spent = limit >= 0 && (between_nodes ? nodes >= limit : nodes > limit);
   if (settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed)) {
-    s->stop = SearchStatus::kInterrupted;
+    StopSearch(s, SearchStatus::kInterrupted);
   } else if (nodes_spent) {
-    s->stop = SearchStatus::kNodeLimit;
+    StopSearch(s, SearchStatus::kNodeLimit);
   } else if (settings.time_limit >= 0.0 && s->Seconds() >= settings.time_limit) {
-    s->stop = SearchStatus::kTimeLimit;
+    StopSearch(s, SearchStatus::kTimeLimit);
   } else {
-    ReportProgress(s, between_nodes && BoundRose(s));
     return false;
   }
-  s->stopped = true;
   return true;
+}
+
+bool ShouldStop(SearchShared* s, bool between_nodes) {
+  if (LimitReached(s, between_nodes)) return true;
+  if (!s->settings.on_progress) return false;
+  std::lock_guard<std::mutex> lock(s->report_mutex);
+  const Clock::time_point now = Clock::now();
+  const bool rose = between_nodes && BoundRose(s);
+  const bool due = std::chrono::duration<double>(now - s->last_progress).count() >=
+                   s->settings.progress_interval;
+  if (rose || due) Report(s, now);
+  return false;
 }
 
 }  // namespace covsolve

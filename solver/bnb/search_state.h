@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "bnb/incumbent.h"
@@ -14,42 +17,60 @@
 #include "problem/cover_instance.h"
 #include "problem/reduction.h"
 
-// The state of one search, shared by its steps (bnb/search.cpp,
-// bnb/node_bounding.cpp): the core it works on, the incumbent and the
-// fixing it allows, the open nodes, the counters and limits, and the
-// scratch that bounding a node needs. The core's columns and rows are
-// numbered its own way; everything here is in its numbering, and the
-// instance's shows only in what is reported.
+// The state of one search: what its threads share (the core, the
+// incumbent, the root's fixing, the open nodes, the counters, limits and
+// progress), and what each thread has for itself (the scratch of the node
+// it makes and bounds). The core's columns and rows are numbered its own
+// way; everything here is in its numbering, and the instance's shows only
+// in what is reported.
 
 namespace covsolve {
 
 using Clock = std::chrono::steady_clock;
 
-struct Search {
-  Search(const ReducedInstance& reduced_instance, const SearchSettings& search_settings,
-         Clock::time_point started);
+struct SearchShared {
+  SearchShared(const ReducedInstance& reduced_instance, const SearchSettings& search_settings,
+               Clock::time_point started, int thread_count);
 
   const ReducedInstance& reduced;
   const CoverInstance& core;
   const SearchSettings& settings;
-  long long taken_cost;  // of the columns the reduction took: core costs leave it out
-  Clock::time_point start;
-  Clock::time_point last_progress;
+  const long long taken_cost;  // of the columns the reduction took: core costs leave it out
+  const Clock::time_point start;
+  const int threads;
 
   Incumbent incumbent;
-  RootFixing root_fixing;
+  RootFixing root_fixing;  // kept by the root, read by every thread after
   NodeQueue queue;
-  long long nodes = 0;
-  long long next_id = 0;
-  bool bounded = false;          // the root's run has ended
-  long long bound_reported = 0;  // the bound when BoundRose last saw it rise
-  // The bound of the node taken off the queue to be expanded, until its
-  // sons are made: it still counts in the proven bound. +infinity: none.
-  double expanding_bound = HUGE_VAL;
-  SearchStatus stop = SearchStatus::kOptimal;
-  bool stopped = false;
+  std::atomic<long long> nodes{0};
+  std::atomic<long long> next_id{0};
+  std::atomic<bool> bounded{false};  // the root's run has ended
 
-  // Scratch of the node being made and bounded.
+  // The first stop (a limit, the stop flag, memory, a callback's fault)
+  // ends every thread's work; `stop` says which.
+  std::atomic<bool> stopped{false};
+  std::mutex stop_mutex;
+  SearchStatus stop = SearchStatus::kOptimal;
+  std::exception_ptr failure;  // what a callback threw, thrown on by SolveInstance
+
+  // The callbacks are called one at a time, under this.
+  std::mutex report_mutex;
+  Clock::time_point last_progress;
+  long long bound_reported = 0;  // the bound when BoundRose last saw it rise
+
+  double Seconds() const;
+};
+
+// One thread's part of a search: the scratch of the node it makes and
+// bounds, and its own copy of the columns that the root's fixing drops
+// (brought up to date when it sees a better incumbent).
+struct Worker {
+  Worker(SearchShared* shared_search, int thread_index);
+
+  SearchShared& shared;
+  const int thread;
+  std::vector<unsigned char> dropped;  // per core column
+  int dropped_version = 0;             // the incumbent's version `dropped` follows
   NodeState node;
   std::vector<double> u;   // multipliers, per sub row
   std::vector<double> rc;  // reduced costs, per sub column
@@ -61,37 +82,46 @@ struct Search {
   SubproblemSymmetry symmetry;
   int root_improvements = 0;
   int son_improvements = 0;
-
-  double Seconds() const;
 };
 
 // The columns of a core cover in the instance's numbering, with the
 // columns the reduction took, ascending.
 std::vector<int> InstanceColumns(const ReducedInstance& reduced, const std::vector<int>& cols);
 
+// Brings the worker's dropped columns up to the incumbent.
+void RefreshDropped(Worker* w);
+
 // Offers a cover of the core (its columns, their cost) to the incumbent;
 // a better one drops columns by the root's reduced costs and is reported.
-void OfferCover(Search* s, const std::vector<int>& cols, long long cost);
+void OfferCover(Worker* w, const std::vector<int>& cols, long long cost);
 
 // Offers the columns decided to 1 at the node being made together with
 // the sub columns `sub_cols[0 .. count)` of its subproblem.
-void OfferSubCover(Search* s, const int* sub_cols, int count);
+void OfferSubCover(Worker* w, const int* sub_cols, int count);
 
 // The best proven bound on the core, a whole number: the smallest bound of
-// the open nodes and of the node being expanded, or the incumbent's cost
+// the open nodes and of those the threads hold, or the incumbent's cost
 // when that is smaller (nothing open: the search is over). The core's
 // costs are all above 0, so 0 bounds it before the root has a bound. False
 // when nothing bounds it (no cover and nothing open, which a search
 // stopped at once may leave).
-bool GlobalBound(const Search& s, long long* bound);
+bool GlobalBound(const SearchShared& s, long long* bound);
 
 // Reports the progress when `force` is set or a report is due.
-void ReportProgress(Search* s, bool force);
+void ReportProgress(SearchShared* s, bool force);
 
-// Checks the limits and the stop flag; once one holds it stays so. The
-// node limit counts the nodes bounded, the root included, and is looked at
-// only between nodes (`between_nodes`): a run once started is finished,
-// and the root is always bounded whole.
-bool ShouldStop(Search* s, bool between_nodes);
+// Stops the search with `status`, unless it has stopped already.
+void StopSearch(SearchShared* s, SearchStatus status);
+
+// Checks the limits and the stop flag; once one holds it stays so, for
+// every thread. The node limit counts the nodes bounded, the root
+// included, and is looked at between nodes (`between_nodes`); within a
+// run it holds once the node being bounded lies beyond it.
+bool ShouldStop(SearchShared* s, bool between_nodes);
+
+// The same without the progress report that ShouldStop makes when one is
+// due: it takes no lock but the stop's, so that it may be asked while the
+// queue's lock is held.
+bool LimitReached(SearchShared* s, bool between_nodes);
 
 }  // namespace covsolve

@@ -11,6 +11,9 @@
 
 namespace {
 
+// A sane ceiling for --threads: far above any machine's cores.
+constexpr int kMostThreads = 4096;
+
 // A value of the command line, shown in a message: quoted the way file
 // bytes are, so an argument cannot drive the terminal.
 TQuotedText Quote(const char* value) {
@@ -77,6 +80,7 @@ constexpr OptionName kOptions[] = {
     {"--log", OptionKind::kFlag},          {"--classic", OptionKind::kFlag},
     {"--time-limit", OptionKind::kValue},  {"--node-limit", OptionKind::kValue},
     {"--solutions", OptionKind::kValue},   {"--format", OptionKind::kValue},
+    {"--threads", OptionKind::kValue},
 };
 
 // Splits "--name=value" into its name (copied into `name`) and value.
@@ -118,7 +122,7 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
     }
     return true;
   }
-  const bool limit = std::strcmp(name, "--solutions") != 0;
+  const bool limit = std::strcmp(name, "--solutions") != 0 && std::strcmp(name, "--threads") != 0;
   if (limit && IsNegativeNumber(value)) {
     UsageError("%s %s: a limit cannot be negative", name, Quote(value).Text);
     return false;
@@ -129,6 +133,14 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
                  Quote(value).Text);
       return false;
     }
+  } else if (std::strcmp(name, "--threads") == 0) {
+    long long threads = 0;
+    if (!ParseWholeNumber(value, &threads) || threads > kMostThreads) {
+      UsageError("%s \"%s\" is not a number of threads (a whole number from 0 to %d)", name,
+                 Quote(value).Text, kMostThreads);
+      return false;
+    }
+    options->Threads = static_cast<int>(threads);
   } else if (std::strcmp(name, "--node-limit") == 0) {
     if (!ParseWholeNumber(value, &options->NodeLimit)) {
       UsageError("%s \"%s\" is not a number of nodes (a whole number, 0 or more)", name,
@@ -151,6 +163,7 @@ struct ParseState {
   TSolverOptions* options;
   bool time_limit_given;
   bool node_limit_given;
+  bool threads_given;
 };
 
 // Takes the option argv[*at], and its value, which may be the next argument
@@ -188,6 +201,7 @@ TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
   if (!TakeValue(name, value, state->options)) return TParseOutcome::kUsageError;
   if (std::strcmp(name, "--time-limit") == 0) state->time_limit_given = true;
   if (std::strcmp(name, "--node-limit") == 0) state->node_limit_given = true;
+  if (std::strcmp(name, "--threads") == 0) state->threads_given = true;
   return TParseOutcome::kRun;
 }
 
@@ -202,6 +216,7 @@ bool OptionsAgree(const ParseState& state) {
   }
   const char* not_classic = state.time_limit_given   ? "--time-limit"
                             : state.node_limit_given ? "--node-limit"
+                            : state.threads_given    ? "--threads"
                             : options.Log            ? "--log"
                                                      : nullptr;
   if (options.Classic && not_classic != nullptr) {
@@ -219,7 +234,7 @@ bool OptionsAgree(const ParseState& state) {
 
 TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options) {
   *options = TSolverOptions{};
-  ParseState state = {options, false, false};
+  ParseState state = {options, false, false, false};
   bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];
@@ -248,6 +263,8 @@ void PrintUsage() {
       "  --time-limit SECONDS  stop each instance's search after SECONDS (a decimal number\n"
       "                        >= 0) and report the best cover and bound found\n"
       "  --node-limit N        stop each instance after N nodes bounded (a whole number >= 0)\n"
+      "  --threads N           search on N threads (0, the default: as many as the cores\n"
+      "                        this process may use; 1: the same search from run to run)\n"
       "  --format FORMAT       the files' format: auto (the default: told from the content),\n"
       "                        row (OR-Library), rail (crew scheduling, column by column)\n"
       "                        or steiner (Steiner triple covering); gzip is read in each\n"

@@ -12,6 +12,7 @@ constexpr const char* kCovsolveVersion = "covsolve 0.5.0";
 struct TSolverOptions {
   double TimeLimit = -1.0;           // seconds per instance; below 0: none
   long long NodeLimit = -1;          // nodes bounded per instance; below 0: none
+  int Threads = 0;                   // 0: as many as the cores this process may use
   const char* SolutionDir = nullptr;  // folder for the cover files; null: none written
   covsolve::Format Format = covsolve::Format::kAuto;  // of the instance files
   bool Quiet = false;                // no progress on standard error

@@ -145,6 +145,7 @@ int RunFiles(const TSolverOptions& options, bool output_closed) {
   covsolve::Options settings;
   settings.time_limit = options.TimeLimit;
   settings.node_limit = options.NodeLimit;
+  settings.threads = options.Threads;
   settings.stop = &InterruptRequested;
   const TProgressMode progress = ChooseProgressMode(options.Quiet, options.Log);
 

@@ -91,6 +91,13 @@ double Subgradient(const DualProblem& problem, const double* u, const double* rc
   return norm;
 }
 
+double Cutoff(const DualSettings& settings) {
+  return settings.cutoff->load(std::memory_order_relaxed);
+}
+double Target(const DualSettings& settings) {
+  return settings.target->load(std::memory_order_relaxed);
+}
+
 // One step: u moves by factor * (target - value) / norm along the
 // subgradient and is projected onto u >= 0.
 void Step(int rows, double factor, double target, double value, double norm, const double* g,
@@ -115,10 +122,10 @@ bool Hopeless(const DualSettings& settings, int iteration, double bound, double*
   }
   const double rise = bound - *window_start;
   *window_start = bound;
-  if (!(*settings.cutoff < HUGE_VAL) || !(rise >= 0.0)) return false;
+  if (!(Cutoff(settings) < HUGE_VAL) || !(rise >= 0.0)) return false;
   const double windows_left =
       static_cast<double>(settings.max_iterations - iteration) / settings.give_up_window;
-  return bound + rise * windows_left <= *settings.cutoff;
+  return bound + rise * windows_left <= Cutoff(settings);
 }
 
 bool ShouldStop(const DualListener* listener) {
@@ -142,7 +149,7 @@ bool TakeFullEvaluation(const DualProblem& problem, const DualSettings& settings
     if (listener != nullptr && listener->on_better != nullptr) {
       listener->on_better(listener->context, u, rc, core);
     }
-    if (evaluation.value - evaluation.margin > *settings.cutoff) {
+    if (evaluation.value - evaluation.margin > Cutoff(settings)) {
       outcome->cut_off = true;
       return true;
     }
@@ -206,7 +213,7 @@ void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, d
     // The core's Lagrangian solution covers every row: only a full
     // pricing can tell whether it is the instance's too.
     if (norm == 0.0) break;
-    Step(problem.num_rows, factor, *settings.target, on_core.value, norm,
+    Step(problem.num_rows, factor, Target(settings), on_core.value, norm,
          workspace->subgradient.data(), u);
     priced_last = false;
   }
@@ -260,7 +267,7 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
       if (listener != nullptr && listener->on_better != nullptr) {
         listener->on_better(listener->context, u, rc, nullptr);
       }
-      if (evaluation.value - evaluation.margin > *settings.cutoff) {
+      if (evaluation.value - evaluation.margin > Cutoff(settings)) {
         outcome->cut_off = true;
         break;
       }
@@ -270,7 +277,7 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
       if (factor < settings.min_step_factor) break;
     }
     if (exact) break;
-    Step(problem.num_rows, factor, *settings.target, evaluation.value, norm,
+    Step(problem.num_rows, factor, Target(settings), evaluation.value, norm,
          workspace->subgradient.data(), u);
   }
   std::memcpy(u, best_u, row_bytes);

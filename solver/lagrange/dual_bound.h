@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -52,9 +53,10 @@ struct DualSettings {
   double min_step_factor;  // the run ends once f falls below this
   int stall_limit;         // iterations without a better bound before f is halved
   // Read anew at each evaluation, so that a better cover found during the
-  // run (by the listener) takes effect at once:
-  const double* cutoff;    // a bound above this (by more than the margin) ends the run
-  const double* target;    // the value the steps aim at: the best cover known
+  // run (by the listener, or by another thread of the search) takes effect
+  // at once:
+  const std::atomic<double>* cutoff;  // a bound above this (by more than the margin) ends the run
+  const std::atomic<double>* target;  // the value the steps aim at: the best cover known
   // Pricing: with core_per_row > 0 the steps see only a core of the
   // columns, for each row its core_per_row columns of smallest reduced cost
   // (lagrange/pricing_core.h), and every pricing_interval steps all columns

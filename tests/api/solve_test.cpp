@@ -102,7 +102,11 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
       const SmallInstance instance = DrawSmallInstance(generator, &random);
       SCOPED_TRACE(SmallInstanceText(instance));
       const std::optional<long long> optimum = BruteForceOptimum(instance);
-      const covsolve::Result result = covsolve::Solve(ToInstance(instance));
+      // One to four threads in turn: the tree's threads share its nodes
+      // and its incumbent, and more threads than cores must work too.
+      covsolve::Options options;
+      options.threads = 1 + i % 4;
+      const covsolve::Result result = covsolve::Solve(ToInstance(instance), options);
       if (!optimum.has_value()) {
         EXPECT_EQ(result.status, covsolve::Status::kNoCover);
         EXPECT_FALSE(result.has_cover);
@@ -204,7 +208,10 @@ TEST(Solve, ProvesThePublishedOptimaOfSetsFourToSix) {
 TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
   const SmallInstance small = NeedsASearch();
   const covsolve::Instance instance = ToInstance(small);
-  const covsolve::Result full = covsolve::Solve(instance);
+  // One thread, so that the node limits below meet the same search.
+  covsolve::Options one_thread;
+  one_thread.threads = 1;
+  const covsolve::Result full = covsolve::Solve(instance, one_thread);
   ASSERT_EQ(full.status, covsolve::Status::kOptimal);
   ASSERT_GT(full.nodes, 1) << "the fixture must need a search";
 
@@ -241,7 +248,7 @@ TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
   // it is reached with the last node, nothing being left open.
   for (long long limit : {full.nodes, full.nodes + 10}) {
     SCOPED_TRACE(testing::Message() << "node limit " << limit);
-    covsolve::Options roomy;
+    covsolve::Options roomy = one_thread;
     roomy.node_limit = limit;
     const covsolve::Result result = covsolve::Solve(instance, roomy);
     EXPECT_EQ(result.status, covsolve::Status::kOptimal);
@@ -359,6 +366,55 @@ TEST(Solve, RunningOutOfMemoryKeepsWhatWasFoundAndLosesNothing) {
   EXPECT_GT(partial, 10) << "the failures must reach the search's nodes";
 }
 
+// The tree searched by several threads (run under ThreadSanitizer in its
+// build): the same optimum as one thread, a bound that meets it, and one
+// thread bounds the same nodes from run to run; a search that several
+// threads stop at a node limit keeps a valid cover and bound.
+TEST(Solve, ThreadsShareTheTreeAndFindTheSameOptimum) {
+  // Rows of three of 40 columns costing 1 or 2: the instances need trees
+  // of dozens to hundreds of nodes.
+  std::mt19937 random(77);
+  long long nodes = 0;
+  for (int i = 0; i < 10; i++) {
+    SmallInstance small;
+    for (int c = 0; c < 40; c++) small.costs.push_back(1 + static_cast<long long>(random() % 2));
+    for (int r = 0; r < 120; r++) {
+      std::vector<int> row;
+      while (row.size() < 3) {
+        const int col = static_cast<int>(random() % 40);
+        if (std::find(row.begin(), row.end(), col) == row.end()) row.push_back(col);
+      }
+      small.rows.push_back(row);
+    }
+    SCOPED_TRACE(SmallInstanceText(small));
+    const covsolve::Instance instance = ToInstance(small);
+    covsolve::Options one;
+    one.threads = 1;
+    const covsolve::Result first = covsolve::Solve(instance, one);
+    const covsolve::Result again = covsolve::Solve(instance, one);
+    nodes += first.nodes;
+    EXPECT_EQ(again.nodes, first.nodes);
+    EXPECT_EQ(again.columns, first.columns);
+    for (int threads : {2, 4}) {
+      covsolve::Options many;
+      many.threads = threads;
+      const covsolve::Result result = covsolve::Solve(instance, many);
+      EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+      EXPECT_EQ(result.cost, first.cost);
+      EXPECT_EQ(result.bound, first.cost);
+      ExpectConsistent(small, result);
+      many.node_limit = first.nodes / 2;
+      const covsolve::Result stopped = covsolve::Solve(instance, many);
+      EXPECT_LE(stopped.bound, first.cost);
+      if (stopped.has_cover) {
+        EXPECT_GE(stopped.cost, first.cost);
+      }
+      ExpectConsistent(small, stopped);
+    }
+  }
+  EXPECT_GT(nodes, 300) << "the fixtures must need a tree";
+}
+
 // Two threads solve different instances at once (run under
 // ThreadSanitizer in its build): each gets what it gets alone.
 TEST(Solve, TwoThreadsSolveDifferentInstancesAtOnce) {
@@ -417,7 +473,9 @@ TEST(Solve, AgreesWithTheBatchOnMediumInstances) {
       instance.rows.push_back(row);
     }
     SCOPED_TRACE(SmallInstanceText(instance));
-    const covsolve::Result result = covsolve::Solve(ToInstance(instance));
+    covsolve::Options options;
+    options.threads = 1 + i % 4;
+    const covsolve::Result result = covsolve::Solve(ToInstance(instance), options);
     ASSERT_EQ(result.status, covsolve::Status::kOptimal);
     EXPECT_EQ(CoverCostOf(instance, result.columns), result.cost);
     EXPECT_EQ(static_cast<float>(result.cost), BatchOptimum(instance));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -174,8 +175,8 @@ TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
   for (int trial = 0; trial < 20; trial++) {
     const RandomProblem drawn = DrawProblem(40, 2000, &random);
     const covsolve::DualProblem problem = drawn.View();
-    const double no_cutoff = HUGE_VAL;
-    const double target = 10.0;  // about a cover's cost
+    const std::atomic<double> no_cutoff{HUGE_VAL};
+    const std::atomic<double> target{10.0};  // about a cover's cost
     covsolve::DualSettings settings{};
     settings.max_iterations = 1500;
     settings.step_factor = 2.0;
