@@ -12,23 +12,16 @@ void PrintLine(const char* key, const std::string& value) {
   std::printf("  %-8s %s\n", key, value.c_str());
 }
 
+// The status's words, and in parentheses the uncoverable row (from 1, as in
+// the file) or the failure's reason.
 std::string StatusText(const TFileOutcome& outcome) {
-  switch (outcome.Status) {
-    case TFileStatus::kOptimal:
-      return "optimal";
-    case TFileStatus::kNoCover:
-      return "no cover (row " + std::to_string(outcome.UncoverableRow + 1) +
-             " is covered by no column)";
-    case TFileStatus::kTimeLimit:
-      return "time limit";
-    case TFileStatus::kNodeLimit:
-      return "node limit";
-    case TFileStatus::kInterrupted:
-      return "interrupted";
-    case TFileStatus::kFailed:
-      break;
+  const std::string words = StatusWords(outcome.Status);
+  if (outcome.Status == TFileStatus::kNoCover) {
+    return words + " (row " + std::to_string(outcome.UncoverableRow + 1) +
+           " is covered by no column)";
   }
-  return "failed (" + outcome.Failure + ")";
+  if (outcome.Status == TFileStatus::kFailed) return words + " (" + outcome.Failure + ")";
+  return words;
 }
 
 std::string CoverText(const TFileOutcome& outcome) {
@@ -69,6 +62,24 @@ TFileOutcome NewFileOutcome(const char* file) {
   outcome.UncoverableRow = -1;
   outcome.CoverFile = TCoverFileState::kNotAsked;
   return outcome;
+}
+
+const char* StatusWords(TFileStatus status) {
+  switch (status) {
+    case TFileStatus::kOptimal:
+      return "optimal";
+    case TFileStatus::kNoCover:
+      return "no cover";
+    case TFileStatus::kTimeLimit:
+      return "time limit";
+    case TFileStatus::kNodeLimit:
+      return "node limit";
+    case TFileStatus::kInterrupted:
+      return "interrupted";
+    case TFileStatus::kFailed:
+      break;
+  }
+  return "failed";
 }
 
 double GapPercent(long long cost, long long bound) {

@@ -72,6 +72,11 @@ struct TRunTotals {
   double Seconds;   // the whole run
 };
 
+// The status's words, without the detail in parentheses that a block adds
+// to "no cover" and "failed": "optimal", "no cover", "time limit", "node
+// limit", "interrupted" or "failed".
+const char* StatusWords(TFileStatus status);
+
 // The gap between a cover's cost and a lower bound, in percent of the
 // cost (of 1 when the cost is smaller, a cost of 0 or below included).
 double GapPercent(long long cost, long long bound);

@@ -78,6 +78,7 @@ constexpr OptionName kOptions[] = {
     {"--help", OptionKind::kFlag},         {"-h", OptionKind::kFlag},
     {"--version", OptionKind::kFlag},      {"--quiet", OptionKind::kFlag},
     {"--log", OptionKind::kFlag},          {"--classic", OptionKind::kFlag},
+    {"--json", OptionKind::kFlag},
     {"--time-limit", OptionKind::kValue},  {"--node-limit", OptionKind::kValue},
     {"--solutions", OptionKind::kValue},   {"--format", OptionKind::kValue},
     {"--threads", OptionKind::kValue},
@@ -189,6 +190,7 @@ TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
     if (std::strcmp(name, "--quiet") == 0) state->options->Quiet = true;
     if (std::strcmp(name, "--log") == 0) state->options->Log = true;
     if (std::strcmp(name, "--classic") == 0) state->options->Classic = true;
+    if (std::strcmp(name, "--json") == 0) state->options->Json = true;
     return TParseOutcome::kRun;
   }
   if (value == nullptr) {
@@ -207,7 +209,8 @@ TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
 
 // Options that cannot go together, and a command line without a file.
 // The limits stop SolveCover; the batch's search has no such stop, and its
-// progress is its three lines per son.
+// progress is its three lines per son, printed on standard output, where
+// they would break the JSON lines.
 bool OptionsAgree(const ParseState& state) {
   const TSolverOptions& options = *state.options;
   if (options.Quiet && options.Log) {
@@ -218,6 +221,7 @@ bool OptionsAgree(const ParseState& state) {
                             : state.node_limit_given ? "--node-limit"
                             : state.threads_given    ? "--threads"
                             : options.Log            ? "--log"
+                            : options.Json           ? "--json"
                                                      : nullptr;
   if (options.Classic && not_classic != nullptr) {
     UsageError("%s is not available with --classic", not_classic);
@@ -257,7 +261,8 @@ void PrintUsage() {
       "       covsolve            (no arguments: the batch over scp41.txt ... scp45.txt)\n"
       "\n"
       "Solves each instance file to proven optimality, one after the other, and\n"
-      "prints a result block for each (and a total line after several files).\n"
+      "prints a result block for each (and a total line after several files),\n"
+      "or with --json one JSON line for each and a total line.\n"
       "\n"
       "options:\n"
       "  --time-limit SECONDS  stop each instance's search after SECONDS (a decimal number\n"
@@ -273,8 +278,11 @@ void PrintUsage() {
       "  --quiet               no progress line on standard error\n"
       "  --log                 progress as lines (one each second) on standard error,\n"
       "                        terminal or not\n"
+      "  --json                JSON Lines on standard output instead of the result blocks:\n"
+      "                        one object per instance (\"type\":\"instance\"), then one for\n"
+      "                        the total (\"type\":\"total\"), each on one line\n"
       "  --classic             the batch's search and bounding, with its three lines per son;\n"
-      "                        not with --time-limit, --node-limit or --log\n"
+      "                        not with --time-limit, --node-limit, --log or --json\n"
       "  --help, -h            this text\n"
       "  --version             the version\n"
       "  --                    what follows is a file, even when it starts with '-'\n"

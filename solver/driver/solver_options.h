@@ -18,6 +18,7 @@ struct TSolverOptions {
   bool Quiet = false;                // no progress on standard error
   bool Log = false;                  // progress as lines, one per line
   bool Classic = false;              // the batch's search and bounding instead
+  bool Json = false;                 // JSON Lines on standard output instead of the blocks
   std::vector<const char*> Files;    // the instance files, in the order given
 };
 

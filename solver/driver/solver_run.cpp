@@ -15,6 +15,7 @@
 #include "driver/cover_file.h"
 #include "driver/instance_solve.h"
 #include "driver/interrupt_signal.h"
+#include "driver/json_lines.h"
 #include "driver/progress_display.h"
 #include "driver/result_block.h"
 #include "driver/shown_name.h"
@@ -131,6 +132,30 @@ void CheckStandardOutput(RunState* run) {
   run->output_failed = true;
 }
 
+// One instance's results on standard output: its JSON line, or its block
+// (an empty line before each block but the first, and in the classic mode
+// after the batch's progress lines too).
+void ReportOutcome(const TSolverOptions& options, int index, const TFileOutcome& outcome) {
+  if (options.Json) {
+    PrintJsonOutcome(outcome);
+    return;
+  }
+  if (index > 0 || options.Classic) std::printf("\n");
+  PrintResultBlock(outcome);
+}
+
+// The total: always as a JSON line, so that a script can count on it; as
+// a block's total line only after several files.
+void ReportTotals(const TSolverOptions& options, const TRunTotals& totals) {
+  if (options.Json) {
+    PrintJsonTotals(totals);
+    return;
+  }
+  if (totals.Files <= 1) return;
+  std::printf("\n");
+  PrintTotals(totals);
+}
+
 int ExitStatus(const RunState& run) {
   if (InterruptRequested.load()) return kModeStatusSignalBase + InterruptSignal();
   if (run.failed || run.output_failed) return kModeStatusFailed;
@@ -162,19 +187,13 @@ int RunFiles(const TSolverOptions& options, bool output_closed) {
       SolveInstanceFile(file, options.Format, settings, progress, &outcome);
     }
     if (options.SolutionDir != nullptr) WriteCover(options.SolutionDir, &outcome);
-    // An empty line before each block but the first, and in the classic
-    // mode after the batch's progress lines too.
-    if (started > 0 || options.Classic) std::printf("\n");
-    PrintResultBlock(outcome);
+    ReportOutcome(options, started, outcome);
     Record(&run, outcome);
     CheckStandardOutput(&run);
   }
   run.totals.NotStarted = files - started;
   run.totals.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (files > 1) {
-    std::printf("\n");
-    PrintTotals(run.totals);
-  }
+  ReportTotals(options, run.totals);
   CheckStandardOutput(&run);
   if (output_closed) {
     std::fprintf(stderr, "covsolve: standard output is closed: the results reach no one\n");

@@ -15,8 +15,9 @@ constexpr int kModeStatusSignalBase = 128;
 
 // The solver mode: `covsolve [options] FILE...`, with the program's
 // arguments after its name. Parses them, solves each file in turn, prints
-// a result block for each and a total line after several, writes the
-// cover files, and returns the exit status. `output_closed`: standard
+// a result block for each and a total line after several (with --json a
+// JSON line for each and a total line), writes the cover files, and
+// returns the exit status. `output_closed`: standard
 // output was closed when the program started (it is now /dev/null), so the
 // results reach no one and the run fails.
 int SolverModeMain(int argc, char** argv, bool output_closed);

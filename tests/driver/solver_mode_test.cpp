@@ -42,6 +42,8 @@ TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
       {{"--classic", "--time-limit", "5", "small.txt"}, "--time-limit is not available with --classic"},
       {{"--node-limit", "5", "--classic", "small.txt"}, "--node-limit is not available with --classic"},
       {{"--classic", "--log", "small.txt"}, "--log is not available with --classic"},
+      {{"--json", "--classic", "small.txt"}, "--json is not available with --classic"},
+      {{"--json=yes", "small.txt"}, "--json takes no value"},
       {{"--solutions", "sols", "small.txt", "sub/small.txt"},
        "small.txt and sub/small.txt would both write the cover file sols/small.sol"},
       {{"--time-limit", "\x1b[2J", "small.txt"}, "\"\\x1B[2J\" is not a number of seconds"},
@@ -91,7 +93,7 @@ TEST_F(SolverMode, HelpAndVersionPrintOnStandardOutputWithStatus0) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("usage: covsolve [options] FILE...\n", 0), 0u) << run.out;
     for (const char* option : {"--time-limit SECONDS", "--node-limit N", "--solutions DIR",
-                               "--quiet", "--log", "--classic", "--version", "--help"}) {
+                               "--quiet", "--log", "--json", "--classic", "--version", "--help"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
     for (const char* status : {"\n  0    ", "\n  1    ", "\n  2    ", "\n  3    ", "\n  130  "}) {
