@@ -167,7 +167,9 @@ TEST_F(JsonLines, InstanceLinesHoldTheFiguresOfTheResultBlocks) {
 
   for (const FiguresCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.options;
+    // One thread, so that both runs bound the same nodes.
+    std::vector<std::string> args = {"--threads", "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), c.files.begin(), c.files.end());
     const RunResult blocks = Solve(args);
     args.insert(args.begin(), "--json");
