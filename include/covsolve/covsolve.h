@@ -153,6 +153,16 @@ struct Options {
   // A known cover (columns in any order, repeats ignored), checked, taken
   // as the first incumbent: Solve throws Error when it is not a cover.
   std::vector<int> start;
+  // Checkpoints: the search's state (the instance's identity, the
+  // incumbent, every open node) is written to the file `checkpoint` every
+  // `checkpoint_every` seconds and when Solve ends, aside, synced and
+  // renamed, so that a kill at any moment leaves the last whole one. With
+  // `resume`, Solve goes on from such a file instead of from the root; it
+  // throws Error, before searching, for a file that cannot be read, is
+  // damaged, or was written for another instance. "": none.
+  std::string checkpoint;
+  double checkpoint_every = 60;
+  std::string resume;
 };
 
 struct Result {
@@ -172,12 +182,20 @@ struct Result {
   // an optimal cover) left of it: 0 rows when the reduction settled it.
   int core_rows = 0;
   int core_columns = 0;
+  // With Options::resume: the nodes (counted in `nodes`) and the seconds
+  // (not counted in `seconds`) that the runs before had spent.
+  long long resumed_nodes = 0;
+  double resumed_seconds = 0;
+  // Why the checkpoint file could not be written ("" when each time it
+  // was); the search went on without it.
+  std::string checkpoint_fault;
 };
 
 // Solves `instance` to optimality, or until a limit or the stop flag ends
-// the search. The cover returned has passed CheckCover and the bound is at
-// most its cost (equal with kOptimal). Throws Error only for a bad
-// Options::start, std::bad_alloc when not even the search can begin, and
+// the search (the limits count from this call). The cover returned has
+// passed CheckCover and the bound is at most its cost (equal with
+// kOptimal). Throws Error only for a bad Options::start, threads or
+// resume file, std::bad_alloc when not even the search can begin, and
 // whatever a callback throws (the search ends at once).
 Result Solve(const Instance& instance, const Options& options = {});
 

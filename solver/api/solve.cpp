@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/instance_data.h"
+#include "bnb/checkpoint.h"
 #include "bnb/search.h"
 #include "covsolve/covsolve.h"
 
@@ -73,6 +74,12 @@ SearchSettings ToSettings(const Instance& instance, const Options& options) {
     };
   }
   settings.on_cover = options.on_cover;
+  if (options.checkpoint_every <= 0) {
+    throw Error("", 0, "the time between checkpoints must be above 0 seconds");
+  }
+  settings.checkpoint = options.checkpoint;
+  settings.checkpoint_every = options.checkpoint_every;
+  settings.resume = options.resume;
   settings.has_start = !options.start.empty();
   if (settings.has_start) settings.start = CheckedStart(instance, options.start, &settings.start_cost);
   return settings;
@@ -122,7 +129,12 @@ const char* StatusName(Status status) {
 
 Result Solve(const Instance& instance, const Options& options) {
   const SearchSettings settings = ToSettings(instance, options);
-  SearchResult found = SolveInstance(instance.data().instance, settings);
+  SearchResult found;
+  try {
+    found = SolveInstance(instance.data().instance, settings);
+  } catch (const CheckpointFault& fault) {
+    throw Error(fault.path(), 0, fault.why());
+  }
   Result result;
   result.status = ToStatus(found.status);
   result.has_cover = found.has_cover;
@@ -134,6 +146,9 @@ Result Solve(const Instance& instance, const Options& options) {
   result.uncovered_row = found.uncovered_row;
   result.core_rows = found.core_rows;
   result.core_columns = found.core_cols;
+  result.resumed_nodes = found.resumed_nodes;
+  result.resumed_seconds = found.resumed_seconds;
+  result.checkpoint_fault = found.checkpoint_fault;
   CheckResult(instance, result);
   return result;
 }

@@ -119,7 +119,7 @@ constexpr std::size_t kMostSymmetryEntries = 50000;
 // Bounds the whole core at the root, on the calling thread. Returns false
 // when the root settles the instance (or a limit stops it) and nothing is
 // left to search. The root's multipliers (per core row) go to *root_u.
-bool BoundRoot(Worker* w, std::vector<float>* root_u) {
+bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
   SearchShared* s = &w->shared;
   s->nodes = 1;
   NodeState& node = w->node;
@@ -152,17 +152,18 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u) {
   }
   *root_u = SaveMultipliers(*w);
   // The root is filed as any son is, but a stopped root is kept whole,
-  // with no fixing, so that its bound stands.
-  if (outcome.stopped) {
+  // with no fixing, so that its bound stands. A resumed search files the
+  // nodes of its checkpoint instead: its root's run gives the fixing only.
+  if (file_root && outcome.stopped) {
     KeepOpen(w, nullptr, 1, bound, nullptr, BranchColumn(node, w->rc, node.decided().size()));
-  } else {
+  } else if (file_root) {
     // Symmetries are looked for on subproblems of a size where finding
     // them costs less than bounding them.
     FixAndFile(w, nullptr, 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
   }
   s->queue.Done(w->thread);
   node.Clear();
-  return !outcome.stopped && s->queue.size() > 0;
+  return !outcome.stopped && (!file_root || s->queue.size() > 0);
 }
 
 // Makes the son of `father` with `decisions`, bounds it and files it,
@@ -207,6 +208,44 @@ void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& dec
   node.Clear();
 }
 
+// Makes `unbranched` again (a node filed without a branching column,
+// because a limit stopped its making): bounds it from its own decisions and
+// multipliers, and files it branched, as MakeSon would.
+void RemakeNode(Worker* w, const OpenNode& unbranched) {
+  SearchShared* s = &w->shared;
+  NodeState& node = w->node;
+  if (!node.Apply(unbranched.path.get(), {})) {
+    node.Clear();
+    return;
+  }
+  node.Build();
+  if (node.sub().num_rows() == 0) {
+    std::vector<int> cols;
+    node.AddTaken(&cols);
+    long long cost = 0;
+    for (int c : cols) cost += s->core.costs[c];
+    OfferCover(w, cols, cost);
+    node.Clear();
+    return;
+  }
+  if (ShouldStop(s, true)) {
+    KeepOpen(w, unbranched.path, unbranched.depth, unbranched.bound, &unbranched.multipliers, -1);
+    node.Clear();
+    return;
+  }
+  LoadMultipliers(w, unbranched.multipliers);
+  s->nodes++;
+  const DualOutcome outcome = BoundSubproblem(w, false);
+  // Its bound is at least the one it was filed with.
+  const double bound = std::max(unbranched.bound, outcome.bound - outcome.margin);
+  if (outcome.stopped) {
+    if (!s->incumbent.Beaten(bound)) KeepOpen(w, unbranched.path, unbranched.depth, bound, nullptr, -1);
+  } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
+    FixAndFile(w, unbranched.path, unbranched.depth, bound, unbranched.symmetric);
+  }
+  node.Clear();
+}
+
 // The son of `father` that leaves its branch out: with the branch's whole
 // orbit, when the branch has one (any cover taking a column of the orbit
 // is as cheap as one taking the branch, which the other son holds).
@@ -227,20 +266,20 @@ void ExpandNodes(Worker* w) {
   while (!ShouldStop(s, true)) {
     std::unique_ptr<OpenNode> father = s->queue.TakeNext(w->thread, stopping);
     if (father == nullptr) return;
-    if (father->branch < 0) {
-      // Filed unbranched by a thread that a limit stopped while it made
-      // the node: the search is over, and the node stays open for its
-      // bound.
-      s->queue.File(w->thread, std::move(father));
-      s->queue.Done(w->thread);
-      return;
-    }
     RefreshDropped(w);
+    if (father->branch < 0) {
+      // Filed unbranched because a limit stopped its making, and resumed
+      // from a checkpoint: it is made again, from its own decisions.
+      if (!s->incumbent.Beaten(father->bound)) RemakeNode(w, *father);
+      s->queue.Done(w->thread);
+      continue;
+    }
     if (!s->incumbent.Beaten(father->bound)) {
       MakeSon(w, *father, {{father->branch, true}});
       MakeSon(w, *father, LeftOut(*father));
     }
     s->queue.Done(w->thread);
+    if (!s->settings.checkpoint.empty()) SaveCheckpointWhenDue(s);
   }
 }
 
@@ -266,9 +305,16 @@ void ExpandNodesGuarded(Worker* w) {
 
 // The root on the calling thread, then the tree on `threads` threads: the
 // calling one and threads - 1 more, each with its own scratch.
-void RunSearch(SearchShared* s, Worker* first) {
+void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenNode>>* resumed) {
+  // The nodes of a checkpoint are open from the start, so that their
+  // bounds count however soon the search stops.
+  const bool resuming = resumed != nullptr;
+  if (resuming) {
+    for (auto& node : *resumed) s->queue.File(first->thread, std::move(node));
+    resumed->clear();
+  }
   std::vector<float> root_u;
-  if (!BoundRoot(first, &root_u)) return;
+  if (!BoundRoot(first, &root_u, !resuming)) return;
   RefineIncumbent(first, root_u, s->root_fixing.reduced_costs());
   std::vector<std::thread> helpers;
   for (int t = 1; t < s->threads; t++) {
@@ -348,12 +394,29 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   }
   result.core_rows = reduced.core.num_rows();
   result.core_cols = reduced.core.num_cols();
-  SearchShared s(reduced, settings, start, std::max(1, settings.threads));
-  if (settings.has_start) s.incumbent.OfferOutside(settings.start_cost - reduced.taken_cost);
+  // A resumed search starts from its checkpoint's incumbent, kept as a
+  // cover from outside the core (in the instance's columns), when it is
+  // better than the caller's start.
+  SearchSettings local = settings;
+  Checkpoint resumed;
+  if (!settings.resume.empty()) {
+    resumed = ReadCheckpoint(settings.resume, instance, reduced);
+    if (resumed.has_cover && (!local.has_start || resumed.cost < local.start_cost)) {
+      local.has_start = true;
+      local.start = resumed.cover;
+      local.start_cost = resumed.cost;
+    }
+  }
+  SearchShared s(reduced, local, start, std::max(1, local.threads));
+  s.resumed_nodes = resumed.nodes;
+  s.resumed_seconds = resumed.seconds;
+  if (!local.checkpoint.empty() || !local.resume.empty()) s.identity = IdentityOf(instance, reduced);
+  if (!local.checkpoint.empty()) s.next_checkpoint = local.checkpoint_every;
+  if (local.has_start) s.incumbent.OfferOutside(local.start_cost - reduced.taken_cost);
   {
     Worker first(&s, 0);
     try {
-      RunSearch(&s, &first);
+      RunSearch(&s, &first, local.resume.empty() ? nullptr : &resumed.open);
     } catch (const std::bad_alloc&) {
       // On the calling thread, before the tree's threads: the root's
       // bounding or filing. What the queue holds still bounds every cover
@@ -362,7 +425,14 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
     }
   }
   if (s.failure) std::rethrow_exception(s.failure);
-  FillResult(s, settings, &result);
+  // The last checkpoint: where the search ended (nothing open when it is
+  // over), so that a run stopped by a limit or a signal can go on.
+  if (!local.checkpoint.empty()) SaveCheckpoint(&s);
+  FillResult(s, local, &result);
+  result.nodes += resumed.nodes;
+  result.resumed_nodes = resumed.nodes;
+  result.resumed_seconds = resumed.seconds;
+  result.checkpoint_fault = s.checkpoint_fault;
   // The memory the open nodes hold is given back before the last report.
   s.queue.Clear();
   ReportProgress(&s, true);

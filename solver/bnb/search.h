@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "problem/cover_instance.h"
@@ -58,6 +59,12 @@ struct SearchSettings {
   bool has_start = false;
   std::vector<int> start;
   long long start_cost = 0;
+  // Checkpoints (bnb/checkpoint.h): written to `checkpoint` every
+  // `checkpoint_every` seconds and when the search ends ("" : never); the
+  // search goes on from the one at `resume` ("" : from the root).
+  std::string checkpoint;
+  double checkpoint_every = 60.0;
+  std::string resume;
 };
 
 struct SearchResult {
@@ -72,16 +79,23 @@ struct SearchResult {
   int uncovered_row = -1;    // with kNoCover: a row that no column covers
   int core_rows = 0;         // what the reduction left for the search
   int core_cols = 0;
+  long long resumed_nodes = 0;   // of `nodes`, bounded before the checkpoint it resumed from
+  double resumed_seconds = 0.0;  // spent before that checkpoint, in all
+  // Why a checkpoint could not be written ("" when every one was): the
+  // search went on without it.
+  std::string checkpoint_fault;
 };
 
-// Solves `instance` within the settings' limits, on settings.threads
+// Solves `instance` within the settings' limits (which count from this
+// call: the nodes and time of a resumed search are its own), on settings.threads
 // threads. With one thread the search is the same, node for node, from run
 // to run; with more, the threads share the open nodes and the incumbent,
 // and the order in which nodes are bounded depends on their timing. Memory that runs out
 // during the search ends it with kOutOfMemory and what it had found;
 // std::bad_alloc is thrown only when even the reduction or the search's
 // own arrays cannot be had. Whatever a callback throws ends the search at
-// once and is thrown on. Keeps no state between calls: calls on different
+// once and is thrown on. A checkpoint that cannot be read, does not fit, or
+// cannot be written throws CheckpointFault (bnb/checkpoint.h). Keeps no state between calls: calls on different
 // instances, or on the same one, may run at once on several threads.
 SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings);
 

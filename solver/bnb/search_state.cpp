@@ -120,6 +120,34 @@ void ReportProgress(SearchShared* s, bool force) {
   if (force || due) Report(s, now);
 }
 
+void SaveCheckpoint(SearchShared* s) {
+  std::lock_guard<std::mutex> lock(s->checkpoint_mutex);
+  Checkpoint checkpoint;
+  checkpoint.identity = s->identity;
+  checkpoint.seconds = s->resumed_seconds + s->Seconds();
+  checkpoint.nodes = s->resumed_nodes + s->nodes.load();
+  checkpoint.has_cover = s->incumbent.has_cover();
+  if (checkpoint.has_cover) {
+    checkpoint.cost = s->incumbent.cost() + s->taken_cost;
+    checkpoint.cover = s->incumbent.outside() ? s->settings.start
+                                              : InstanceColumns(s->reduced, s->incumbent.columns());
+  }
+  try {
+    WriteCheckpoint(s->settings.checkpoint, checkpoint, s->queue);
+  } catch (const CheckpointFault& fault) {
+    if (s->checkpoint_fault.empty()) s->checkpoint_fault = fault.why();
+  }
+}
+
+void SaveCheckpointWhenDue(SearchShared* s) {
+  double due = s->next_checkpoint.load();
+  const double now = s->Seconds();
+  if (now < due) return;
+  // One thread writes it; the others see the next time at once.
+  if (!s->next_checkpoint.compare_exchange_strong(due, now + s->settings.checkpoint_every)) return;
+  SaveCheckpoint(s);
+}
+
 void StopSearch(SearchShared* s, SearchStatus status) {
   std::lock_guard<std::mutex> lock(s->stop_mutex);
   if (s->stopped.load()) return;

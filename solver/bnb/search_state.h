@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bnb/checkpoint.h"
 #include "bnb/incumbent.h"
 #include "bnb/node_queue.h"
 #include "bnb/search.h"
@@ -52,6 +53,15 @@ struct SearchShared {
   std::mutex stop_mutex;
   SearchStatus stop = SearchStatus::kOptimal;
   std::exception_ptr failure;  // what a callback threw, thrown on by SolveInstance
+
+  // Checkpoints: the search's identity, what a resumed search brings, and
+  // when the next one is due (seconds since the start; +inf: never).
+  CheckpointIdentity identity;
+  long long resumed_nodes = 0;
+  double resumed_seconds = 0.0;
+  std::atomic<double> next_checkpoint{HUGE_VAL};
+  std::mutex checkpoint_mutex;   // one writer at a time, over the fault too
+  std::string checkpoint_fault;  // the first write that failed
 
   // The callbacks are called one at a time, under this.
   std::mutex report_mutex;
@@ -109,6 +119,14 @@ bool GlobalBound(const SearchShared& s, long long* bound);
 
 // Reports the progress when `force` is set or a report is due.
 void ReportProgress(SearchShared* s, bool force);
+
+// Writes the search's checkpoint now (the nodes the threads hold counted
+// among the open ones). A write that fails is kept in checkpoint_fault and
+// the search goes on.
+void SaveCheckpoint(SearchShared* s);
+
+// Writes it when one is due; between nodes.
+void SaveCheckpointWhenDue(SearchShared* s);
 
 // Stops the search with `status`, unless it has stopped already.
 void StopSearch(SearchShared* s, SearchStatus status);

@@ -72,7 +72,8 @@ TFileStatus StatusOf(covsolve::Status status) {
 
 // Takes the search's result into the outcome. Memory that ran out during
 // the search fails the instance, but what was found is reported.
-void TakeResult(const char* path, const covsolve::Result& result, TFileOutcome* outcome) {
+void TakeResult(const char* path, const std::string& checkpoint, const covsolve::Result& result,
+                TFileOutcome* outcome) {
   outcome->Status = StatusOf(result.status);
   outcome->Nodes = result.nodes;
   if (result.status == covsolve::Status::kNoCover) {
@@ -91,6 +92,13 @@ void TakeResult(const char* path, const covsolve::Result& result, TFileOutcome* 
   outcome->HasCover = result.has_cover;
   outcome->Cost = result.cost;
   outcome->Cols = result.columns;
+  outcome->ResumedNodes = result.resumed_nodes;
+  outcome->ResumedSeconds = result.resumed_seconds;
+  if (!result.checkpoint_fault.empty()) {
+    std::fprintf(stderr, "covsolve: %s: %s\n", ShownName(checkpoint).c_str(),
+                 result.checkpoint_fault.c_str());
+    outcome->CheckpointUnwritten = true;
+  }
 }
 
 }  // namespace
@@ -109,10 +117,18 @@ void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Opti
     ShowProgress(&display, shown);
   };
   try {
-    TakeResult(path, covsolve::Solve(*instance, options), outcome);
+    const covsolve::Result result = covsolve::Solve(*instance, options);
+    outcome->Resumed = !options.resume.empty();
+    TakeResult(path, options.checkpoint, result, outcome);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: %s: out of memory while solving\n", ShownName(path).c_str());
     outcome->Failure = "out of memory";
+  } catch (const covsolve::Error& error) {
+    // The only input Solve checks here is the checkpoint to resume from.
+    std::fprintf(stderr, "covsolve: %s: %s; not solved\n", ShownName(error.file()).c_str(),
+                 error.fault().c_str());
+    outcome->Failure = "the checkpoint does not fit";
+    outcome->ResumeRefused = true;
   } catch (const std::logic_error& fault) {
     std::fprintf(stderr,
                  "covsolve: BUG: %s: %s. It is not reported; please report this fault with the "

@@ -84,6 +84,8 @@ void PrintJsonOutcome(const TFileOutcome& outcome) {
                       AsPrinted(GapPercent(outcome.Cost, outcome.Bound), 2));
   line["nodes"] = outcome.Nodes;
   line["seconds"] = AsPrinted(outcome.Seconds, 3);
+  line["resumed_nodes"] = Maybe(outcome.Resumed, outcome.ResumedNodes);
+  line["resumed_seconds"] = Maybe(outcome.Resumed, AsPrinted(outcome.ResumedSeconds, 3));
   line["solution"] = CoverFileWords(outcome.CoverFile);
   line["solution_path"] = Maybe(has_path, outcome.CoverPath);
   line["solution_fault"] =

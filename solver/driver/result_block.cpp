@@ -102,6 +102,12 @@ void PrintResultBlock(const TFileOutcome& outcome) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", outcome.Seconds);
   PrintLine("seconds", seconds);
+  if (outcome.Resumed) {
+    char resumed[96];
+    std::snprintf(resumed, sizeof resumed, "%lld nodes, %.3f seconds", outcome.ResumedNodes,
+                  outcome.ResumedSeconds);
+    PrintLine("resumed", resumed);
+  }
   if (outcome.CoverFile != TCoverFileState::kNotAsked) PrintLine("solution", SolutionText(outcome));
   std::fflush(stdout);
 }

@@ -13,6 +13,7 @@
 //     bound    429 (gap 0.00%)
 //     nodes    1
 //     seconds  0.012
+//     resumed  812 nodes, 61.008 seconds   (only with --resume)
 //     solution out/scp41.sol            (only with --solutions)
 //
 //   total: 5 files, 4 optimal, 1 no cover, 0 stopped, 0 failed, 0 not started, 1.234 seconds
@@ -57,6 +58,11 @@ struct TFileOutcome {
   TCoverFileState CoverFile;
   std::string CoverPath;     // with kWritten or kNotWritten
   std::string CoverFault;    // with kNotWritten: the system's reason
+  bool Resumed;              // from a checkpoint (--resume): "resumed" line
+  long long ResumedNodes;    // of Nodes, bounded by the runs before
+  double ResumedSeconds;     // spent by the runs before
+  bool ResumeRefused;        // the checkpoint does not fit the instance: status 2
+  bool CheckpointUnwritten;  // a checkpoint could not be written (said on standard error)
 };
 
 // An outcome for `file` with nothing known yet: not read, failed.

@@ -81,7 +81,8 @@ constexpr OptionName kOptions[] = {
     {"--json", OptionKind::kFlag},
     {"--time-limit", OptionKind::kValue},  {"--node-limit", OptionKind::kValue},
     {"--solutions", OptionKind::kValue},   {"--format", OptionKind::kValue},
-    {"--threads", OptionKind::kValue},
+    {"--threads", OptionKind::kValue},     {"--checkpoint", OptionKind::kValue},
+    {"--checkpoint-every", OptionKind::kValue}, {"--resume", OptionKind::kValue},
 };
 
 // Splits "--name=value" into its name (copied into `name`) and value.
@@ -119,6 +120,22 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
       options->Format = covsolve::ParseFormat(value);
     } catch (const covsolve::Error&) {
       UsageError("--format \"%s\" is not a format (auto, row, rail or steiner)", Quote(value).Text);
+      return false;
+    }
+    return true;
+  }
+  if (std::strcmp(name, "--checkpoint") == 0 || std::strcmp(name, "--resume") == 0) {
+    if (*value == '\0') {
+      UsageError("%s needs a file name, not an empty one", name);
+      return false;
+    }
+    (std::strcmp(name, "--checkpoint") == 0 ? options->Checkpoint : options->Resume) = value;
+    return true;
+  }
+  if (std::strcmp(name, "--checkpoint-every") == 0) {
+    if (IsNegativeNumber(value) || !ParseSeconds(value, &options->CheckpointEvery) ||
+        !(options->CheckpointEvery > 0.0)) {
+      UsageError("%s \"%s\" is not a number of seconds above 0", name, Quote(value).Text);
       return false;
     }
     return true;
@@ -220,6 +237,8 @@ bool OptionsAgree(const ParseState& state) {
   const char* not_classic = state.time_limit_given   ? "--time-limit"
                             : state.node_limit_given ? "--node-limit"
                             : state.threads_given    ? "--threads"
+                            : options.Checkpoint     ? "--checkpoint"
+                            : options.Resume         ? "--resume"
                             : options.Log            ? "--log"
                             : options.Json           ? "--json"
                                                      : nullptr;
@@ -229,6 +248,11 @@ bool OptionsAgree(const ParseState& state) {
   }
   if (options.Files.empty()) {
     UsageError("no instance file named");
+    return false;
+  }
+  if ((options.Checkpoint != nullptr || options.Resume != nullptr) && options.Files.size() > 1) {
+    UsageError("--checkpoint and --resume take one instance file, not %zu",
+               options.Files.size());
     return false;
   }
   return true;
@@ -273,6 +297,10 @@ void PrintUsage() {
       "  --format FORMAT       the files' format: auto (the default: told from the content),\n"
       "                        row (OR-Library), rail (crew scheduling, column by column)\n"
       "                        or steiner (Steiner triple covering); gzip is read in each\n"
+      "  --checkpoint FILE     write the search's state to FILE every --checkpoint-every\n"
+      "                        SECONDS (60) and at its end, whole or not at all\n"
+      "  --resume FILE         go on from the checkpoint FILE (written for this instance)\n"
+      "                        instead of from the root; with one instance file\n"
       "  --solutions DIR       write the cover of each instance NAME.txt to DIR/NAME.sol\n"
       "                        (DIR must exist): the cost, then the columns from 1, ascending\n"
       "  --quiet               no progress line on standard error\n"

@@ -13,6 +13,9 @@ struct TSolverOptions {
   double TimeLimit = -1.0;           // seconds per instance; below 0: none
   long long NodeLimit = -1;          // nodes bounded per instance; below 0: none
   int Threads = 0;                   // 0: as many as the cores this process may use
+  const char* Checkpoint = nullptr;  // the checkpoint file to write; null: none
+  double CheckpointEvery = 60.0;     // seconds between checkpoints
+  const char* Resume = nullptr;      // the checkpoint file to go on from; null: none
   const char* SolutionDir = nullptr;  // folder for the cover files; null: none written
   covsolve::Format Format = covsolve::Format::kAuto;  // of the instance files
   bool Quiet = false;                // no progress on standard error

@@ -30,6 +30,7 @@ struct RunState {
   bool failed = false;         // a file unread, a cover file unwritten, a check failed
   bool output_failed = false;  // a write to standard output failed (said once)
   bool stopped = false;        // an instance stopped at a limit
+  bool resume_refused = false; // the checkpoint to resume from does not fit: nothing solved
 };
 
 // Every usage error found before the run is one line like the parse's.
@@ -110,9 +111,10 @@ void WriteCover(const char* folder, TFileOutcome* outcome) {
 void Record(RunState* run, const TFileOutcome& outcome) {
   CountOutcome(&run->totals, outcome);
   if (outcome.Status == TFileStatus::kFailed ||
-      outcome.CoverFile == TCoverFileState::kNotWritten) {
+      outcome.CoverFile == TCoverFileState::kNotWritten || outcome.CheckpointUnwritten) {
     run->failed = true;
   }
+  if (outcome.ResumeRefused) run->resume_refused = true;
   if (outcome.Status == TFileStatus::kTimeLimit || outcome.Status == TFileStatus::kNodeLimit) {
     run->stopped = true;
   }
@@ -158,6 +160,7 @@ void ReportTotals(const TSolverOptions& options, const TRunTotals& totals) {
 
 int ExitStatus(const RunState& run) {
   if (InterruptRequested.load()) return kModeStatusSignalBase + InterruptSignal();
+  if (run.resume_refused) return kModeStatusUsage;
   if (run.failed || run.output_failed) return kModeStatusFailed;
   if (run.stopped) return kModeStatusStopped;
   return kModeStatusSolved;
@@ -171,6 +174,9 @@ int RunFiles(const TSolverOptions& options, bool output_closed) {
   settings.time_limit = options.TimeLimit;
   settings.node_limit = options.NodeLimit;
   settings.threads = options.Threads;
+  if (options.Checkpoint != nullptr) settings.checkpoint = options.Checkpoint;
+  settings.checkpoint_every = options.CheckpointEvery;
+  if (options.Resume != nullptr) settings.resume = options.Resume;
   settings.stop = &InterruptRequested;
   const TProgressMode progress = ChooseProgressMode(options.Quiet, options.Log);
 

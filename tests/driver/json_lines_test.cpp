@@ -14,7 +14,8 @@ using Json = nlohmann::ordered_json;
 const std::vector<std::string> kInstanceKeys = {
     "type",    "file",          "rows",     "columns",       "nonzeros",      "status",
     "failure", "uncovered_row", "cost",     "cover",         "bound",         "gap",
-    "nodes",   "seconds",       "solution", "solution_path", "solution_fault"};
+    "nodes",   "seconds",       "resumed_nodes", "resumed_seconds", "solution",
+    "solution_path", "solution_fault"};
 const std::vector<std::string> kTotalKeys = {"type",    "files",  "optimal",     "no_cover",
                                              "stopped", "failed", "not_started", "seconds"};
 
@@ -101,6 +102,12 @@ Json BlockFigures(const std::string& out, const std::string& file,
   figures["gap"] = has_bound && found[2].matched ? Json(std::stod(found[2].str())) : Json();
   EXPECT_TRUE(has_bound || bound == "none") << bound;
   figures["nodes"] = Number(BlockValue(out, file, "nodes"));
+  // Seconds are compared as numbers only; the nodes of a resumed run exactly.
+  const std::string resumed = BlockValue(out, file, "resumed");
+  const bool was_resumed =
+      std::regex_match(resumed, found, std::regex("([0-9]+) nodes, [0-9.]+ seconds"));
+  figures["resumed_nodes"] = was_resumed ? Number(found[1].str()) : Json();
+  figures["resumed_seconds"] = Json();
 
   const std::string solution = BlockValue(out, file, "solution");
   const bool not_written = std::regex_match(solution, found, std::regex("not written \\((.*)\\)"));
@@ -188,6 +195,8 @@ TEST_F(JsonLines, InstanceLinesHoldTheFiguresOfTheResultBlocks) {
       EXPECT_EQ(line["file"], file);  // in the order of the command line
       EXPECT_TRUE(line["seconds"].is_number()) << line;
       line.erase("seconds");
+      EXPECT_TRUE(line["resumed_seconds"].is_null() || line["resumed_seconds"].is_number());
+      line["resumed_seconds"] = Json();
       if (line["cover"].is_array()) {
         const std::string cover = AsCoverFile(line);
         EXPECT_EQ(CoverFileFault(texts.at(file), cover), "");
