@@ -7,6 +7,7 @@
 
 #include "api/instance_data.h"
 #include "bnb/checkpoint.h"
+#include "bnb/distributed_search.h"
 #include "bnb/search.h"
 #include "covsolve/covsolve.h"
 
@@ -30,6 +31,21 @@ Status ToStatus(SearchStatus status) {
   }
   return Status::kOutOfMemory;
 }
+
+// The caller's link to the helpers, as the search sees it.
+class LinkChannel : public HelperChannel {
+ public:
+  explicit LinkChannel(HelperLink* link) : link_(link) {}
+  int count() const override { return link_->helpers(); }
+  void Send(int helper, const std::string& message) override { link_->Send(helper, message); }
+  bool Receive(int* helper, std::string* message, double seconds) override {
+    return link_->Receive(helper, message, seconds);
+  }
+  void Lost(int helper, const std::string& why) override { link_->Lost(helper, why); }
+
+ private:
+  HelperLink* link_;
+};
 
 // The start cover, ascending without repeats, and its cost; Error when it
 // is not a cover of the instance.
@@ -128,7 +144,9 @@ const char* StatusName(Status status) {
 }
 
 Result Solve(const Instance& instance, const Options& options) {
-  const SearchSettings settings = ToSettings(instance, options);
+  SearchSettings settings = ToSettings(instance, options);
+  LinkChannel channel(options.helpers);
+  if (options.helpers != nullptr && options.helpers->helpers() > 0) settings.helpers = &channel;
   SearchResult found;
   try {
     found = SolveInstance(instance.data().instance, settings);

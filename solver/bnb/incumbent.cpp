@@ -63,6 +63,27 @@ void RootFixing::Keep(double bound, int num_cols, const Subproblem& sub,
   for (int j = 0; j < sub.num_cols(); j++) rc_[sub.col_id[j]] = rc[j];
 }
 
+void RootFixing::Write(ByteWriter* out) const {
+  out->F64(bound_);
+  out->I32(longest_);
+  out->U64(rc_.size());
+  for (double rc : rc_) out->F64(rc);
+}
+
+void RootFixing::Read(ByteReader* in, int num_cols) {
+  const double bound = in->F64();
+  const int longest = in->I32();
+  const std::size_t count = in->Count(8);
+  if (count != static_cast<std::size_t>(num_cols)) {
+    throw ByteFault("the root's reduced costs are not one per column of the core");
+  }
+  std::vector<double> rc(count);
+  for (double& value : rc) value = in->F64();
+  bound_ = bound;
+  longest_ = longest;
+  rc_ = std::move(rc);
+}
+
 void RootFixing::Drop(const CoverInstance& core, const Incumbent& incumbent,
                       std::vector<unsigned char>* dropped) const {
   if (!incumbent.has_cover() || rc_.empty()) return;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bnb/node_codec.h"
 #include "bnb/subproblem.h"
 #include "problem/cover_instance.h"
 
@@ -77,6 +78,11 @@ class RootFixing {
   // The root's reduced costs, per core column (+infinity for a column not
   // in its subproblem); empty until Keep.
   const std::vector<double>& reduced_costs() const { return rc_; }
+  // The fixing as bytes, for the helpers of a distributed search, and
+  // read back for a core of `num_cols` columns (ByteFault when the bytes
+  // do not hold one).
+  void Write(ByteWriter* out) const;
+  void Read(ByteReader* in, int num_cols);
 
  private:
   double bound_ = -HUGE_VAL;

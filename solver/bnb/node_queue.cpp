@@ -26,10 +26,10 @@ bool Later(const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& 
 
 }  // namespace
 
-NodeQueue::NodeQueue(int threads)
-    : dive_(static_cast<std::size_t>(threads)),
-      held_(static_cast<std::size_t>(threads), HUGE_VAL),
-      held_node_(static_cast<std::size_t>(threads), nullptr) {}
+NodeQueue::NodeQueue(int slots)
+    : dive_(static_cast<std::size_t>(slots)),
+      held_(static_cast<std::size_t>(slots), HUGE_VAL),
+      held_node_(static_cast<std::size_t>(slots), nullptr) {}
 
 void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -40,6 +40,27 @@ void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
   heap_.push_back(std::move(node));
   std::push_heap(heap_.begin(), heap_.end(), Later);
   filed_.notify_one();
+}
+
+void NodeQueue::PutBack(int slot, std::unique_ptr<OpenNode> node) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dive_[slot] = std::move(node);  // empty since the slot took it
+  held_[slot] = HUGE_VAL;
+  held_node_[slot] = nullptr;
+}
+
+void NodeQueue::FileShared(std::unique_ptr<OpenNode> node) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  heap_.push_back(std::move(node));
+  std::push_heap(heap_.begin(), heap_.end(), Later);
+  filed_.notify_one();
+}
+
+std::unique_ptr<OpenNode> NodeQueue::PopBest() {
+  std::pop_heap(heap_.begin(), heap_.end(), Later);
+  std::unique_ptr<OpenNode> node = std::move(heap_.back());
+  heap_.pop_back();
+  return node;
 }
 
 bool NodeQueue::Idle() const {
@@ -55,9 +76,7 @@ std::unique_ptr<OpenNode> NodeQueue::TakeNext(int thread, const std::function<bo
   std::unique_ptr<OpenNode> node = std::move(dive_[thread]);
   while (node == nullptr) {
     if (!heap_.empty()) {
-      std::pop_heap(heap_.begin(), heap_.end(), Later);
-      node = std::move(heap_.back());
-      heap_.pop_back();
+      node = PopBest();
       break;
     }
     if (Idle()) {
@@ -70,6 +89,32 @@ std::unique_ptr<OpenNode> NodeQueue::TakeNext(int thread, const std::function<bo
   held_[thread] = node->bound;
   held_node_[thread] = node.get();
   return node;
+}
+
+std::unique_ptr<OpenNode> NodeQueue::TryTake(int slot) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_ptr<OpenNode> node = std::move(dive_[slot]);
+  if (node == nullptr && !heap_.empty()) node = PopBest();
+  if (node == nullptr) return nullptr;
+  held_[slot] = node->bound;
+  held_node_[slot] = node.get();
+  return node;
+}
+
+std::vector<std::unique_ptr<OpenNode>> NodeQueue::TakeAll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::unique_ptr<OpenNode>> nodes;
+  for (auto& node : dive_) {
+    if (node != nullptr) nodes.push_back(std::move(node));
+  }
+  for (auto& node : heap_) nodes.push_back(std::move(node));
+  heap_.clear();
+  return nodes;
+}
+
+bool NodeQueue::Finished() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return Idle();
 }
 
 void NodeQueue::Done(int thread) {

@@ -15,13 +15,17 @@
 // wait in one heap, the smallest bound first (the deeper, then the later
 // made, on ties), which raises the proven bound fastest and lets every
 // thread take the best node there is. With one thread this is the plain
-// order: its dive, else the best node.
+// order: its dive, else the best node. The helpers of a distributed
+// search (bnb/distributed_search.h) have slots too, past the threads': a
+// node sent to one is held in its slot, and the first node it sends back
+// is its dive.
 
 namespace covsolve {
 
 class NodeQueue {
  public:
-  explicit NodeQueue(int threads);
+  // `slots`: the threads', and the helpers' past them.
+  explicit NodeQueue(int slots);
 
   // Files `node` made by `thread`: in its dive slot when that is free,
   // else in the heap.
@@ -32,8 +36,19 @@ class NodeQueue {
   // left to search, or when `stopping` holds. The node counts as held by
   // the thread, its bound in the proven one, until Done.
   std::unique_ptr<OpenNode> TakeNext(int thread, const std::function<bool()>& stopping);
+  // The same without waiting: null when nothing is open for `slot` now.
+  std::unique_ptr<OpenNode> TryTake(int slot);
   // `thread` has made the sons of the node it took.
   void Done(int thread);
+  // Puts back the node `slot` took and did not expand, as its dive; it
+  // takes no memory, so that it may be done while unwinding.
+  void PutBack(int slot, std::unique_ptr<OpenNode> node);
+  // Files `node` in the heap, for any thread to take.
+  void FileShared(std::unique_ptr<OpenNode> node);
+  // Takes every open node out: those in the dive slots first.
+  std::vector<std::unique_ptr<OpenNode>> TakeAll();
+  // Nothing is open and nothing held: the search is over.
+  bool Finished() const;
   // Counts `bound` as held by `thread` (a node being made outside the
   // queue, such as the root), until Done.
   void Hold(int thread, double bound);
@@ -51,7 +66,8 @@ class NodeQueue {
   void ForEachNode(const std::function<void(const OpenNode&)>& visit) const;
 
  private:
-  bool Idle() const;  // nothing open, nothing held
+  bool Idle() const;  // nothing open, nothing held; under the lock
+  std::unique_ptr<OpenNode> PopBest();  // under the lock; the heap is not empty
 
   mutable std::mutex mutex_;
   std::condition_variable filed_;

@@ -9,8 +9,10 @@
 
 #include "bnb/branching.h"
 #include "bnb/cover_refinement.h"
+#include "bnb/distributed_search.h"
 #include "bnb/incumbent.h"
 #include "bnb/node_bounding.h"
+#include "bnb/node_expansion.h"
 #include "bnb/search_state.h"
 #include "problem/reduction.h"
 
@@ -20,95 +22,6 @@
 
 namespace covsolve {
 namespace {
-
-// Files the node being made, whose decisions are `path` plus those made
-// while making it, with `bound`, the multipliers `u` (per core row; null:
-// those of the node's own run) and the branching column `branch`.
-void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
-              const std::vector<float>* u, int branch, std::vector<int> orbit = {},
-              bool symmetric = false) {
-  auto node = std::make_unique<OpenNode>();
-  node->bound = bound;
-  node->path = std::make_shared<const DecisionBlock>(path, w->node.decided());
-  node->multipliers = u == nullptr ? SaveMultipliers(*w) : *u;
-  node->branch = branch;
-  node->orbit = std::move(orbit);
-  node->symmetric = symmetric;
-  node->depth = depth;
-  node->id = w->shared.next_id++;
-  w->shared.queue.File(w->thread, std::move(node));
-}
-
-// Offers the columns decided to 1 at the node being made, those that the
-// fixing from `fixed_from` on set to 1 included, when they cover every row:
-// they are then the cheapest cover below the node (the core's costs are
-// all above 0). Returns whether they do.
-bool OfferDecidedWhole(Worker* w, std::size_t fixed_from) {
-  std::vector<int> cols;
-  w->node.AddTaken(&cols);
-  const Subproblem& sub = w->node.sub();
-  std::vector<int> rows_left(sub.row_id.size(), 0);
-  int uncovered = sub.num_rows();
-  const std::vector<Decision>& decided = w->node.decided();
-  for (std::size_t t = fixed_from; t < decided.size(); t++) {
-    if (!decided[t].taken) continue;
-    const int col = decided[t].column;
-    cols.push_back(col);
-    const int j = w->node.SubColumn(col);
-    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
-      if (rows_left[*row]++ == 0) uncovered--;
-    }
-  }
-  if (uncovered != 0) return false;
-  long long cost = 0;
-  for (int c : cols) cost += w->shared.core.costs[c];
-  OfferCover(w, cols, cost);
-  return true;
-}
-
-// The orbit of core column `branch` under the symmetries of the node being
-// made (its subproblem less what its fixing from `fixed_from` on decided),
-// in core columns; empty when it holds the branch alone. *symmetric says
-// whether the subproblem had any symmetry.
-std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool* symmetric) {
-  const Subproblem& sub = w->node.sub();
-  std::vector<unsigned char> excluded(sub.col_id.size(), 0);
-  std::vector<unsigned char> covered(sub.row_id.size(), 0);
-  for (int j = 0; j < sub.num_cols(); j++) excluded[j] = w->node.Dropped(sub.col_id[j]);
-  const std::vector<Decision>& decided = w->node.decided();
-  for (std::size_t t = fixed_from; t < decided.size(); t++) {
-    const int j = w->node.SubColumn(decided[t].column);
-    if (j < 0) continue;
-    excluded[j] = 1;
-    if (!decided[t].taken) continue;
-    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) covered[*row] = 1;
-  }
-  w->symmetry.Compute(sub, excluded, covered);
-  *symmetric = w->symmetry.Moves();
-  std::vector<int> orbit;
-  if (!*symmetric) return orbit;
-  for (int j : w->symmetry.Orbit(w->node.SubColumn(branch))) orbit.push_back(sub.col_id[j]);
-  if (orbit.size() == 1) orbit.clear();
-  return orbit;
-}
-
-// Fixes what the bound of the node being made allows, and files the node
-// with its branching column, unless its columns decided to 1 then cover
-// every row (that cover is offered) or no free column is left (nothing
-// below it then covers). `look_for_symmetry`: the node's subproblem may
-// have symmetries (its father's had, or it is the root).
-void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
-                bool look_for_symmetry) {
-  const std::size_t fixed_from = w->node.decided().size();
-  FixByReducedCosts(w->shared.incumbent, bound, w->rc, &w->node);
-  if (OfferDecidedWhole(w, fixed_from)) return;
-  const int branch = BranchColumn(w->node, w->rc, fixed_from);
-  if (branch < 0) return;
-  bool symmetric = false;
-  std::vector<int> orbit;
-  if (look_for_symmetry) orbit = BranchOrbit(w, fixed_from, branch, &symmetric);
-  KeepOpen(w, path, depth, bound, nullptr, branch, std::move(orbit), symmetric);
-}
 
 // The most entries (row-column pairs) of a root subproblem whose
 // symmetries are looked for: Steiner triple covering instances of up to
@@ -166,100 +79,8 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
   return !outcome.stopped && (!file_root || s->queue.size() > 0);
 }
 
-// Makes the son of `father` with `decisions`, bounds it and files it,
-// offers it as a cover, or drops it. A son that a limit stops is filed
-// with the bound it has so far (its father's when its run had not
-// started), so that the proven bound stays valid.
-void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& decisions) {
-  SearchShared* s = &w->shared;
-  NodeState& node = w->node;
-  const int depth = father.depth + 1;
-  if (!node.Apply(father.path.get(), decisions)) {  // a row has no column left
-    node.Clear();
-    return;
-  }
-  node.Build();
-  if (node.sub().num_rows() == 0) {  // every row is covered by the columns decided to 1
-    const double cost = node.sub().fixed_cost;
-    if (!s->incumbent.Beaten(cost)) {
-      std::vector<int> cols;
-      node.AddTaken(&cols);
-      long long whole = 0;
-      for (int c : cols) whole += s->core.costs[c];
-      OfferCover(w, cols, whole);
-    }
-    node.Clear();
-    return;
-  }
-  if (ShouldStop(s, true)) {
-    KeepOpen(w, father.path, depth, father.bound, &father.multipliers, -1);
-    node.Clear();
-    return;
-  }
-  LoadMultipliers(w, father.multipliers);
-  s->nodes++;
-  const DualOutcome outcome = BoundSubproblem(w, false);
-  const double bound = outcome.bound - outcome.margin;
-  if (outcome.stopped) {
-    if (!s->incumbent.Beaten(bound)) KeepOpen(w, father.path, depth, bound, nullptr, -1);
-  } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
-    FixAndFile(w, father.path, depth, bound, father.symmetric);
-  }
-  node.Clear();
-}
-
-// Makes `unbranched` again (a node filed without a branching column,
-// because a limit stopped its making): bounds it from its own decisions and
-// multipliers, and files it branched, as MakeSon would.
-void RemakeNode(Worker* w, const OpenNode& unbranched) {
-  SearchShared* s = &w->shared;
-  NodeState& node = w->node;
-  if (!node.Apply(unbranched.path.get(), {})) {
-    node.Clear();
-    return;
-  }
-  node.Build();
-  if (node.sub().num_rows() == 0) {
-    std::vector<int> cols;
-    node.AddTaken(&cols);
-    long long cost = 0;
-    for (int c : cols) cost += s->core.costs[c];
-    OfferCover(w, cols, cost);
-    node.Clear();
-    return;
-  }
-  if (ShouldStop(s, true)) {
-    KeepOpen(w, unbranched.path, unbranched.depth, unbranched.bound, &unbranched.multipliers, -1);
-    node.Clear();
-    return;
-  }
-  LoadMultipliers(w, unbranched.multipliers);
-  s->nodes++;
-  const DualOutcome outcome = BoundSubproblem(w, false);
-  // Its bound is at least the one it was filed with.
-  const double bound = std::max(unbranched.bound, outcome.bound - outcome.margin);
-  if (outcome.stopped) {
-    if (!s->incumbent.Beaten(bound)) KeepOpen(w, unbranched.path, unbranched.depth, bound, nullptr, -1);
-  } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
-    FixAndFile(w, unbranched.path, unbranched.depth, bound, unbranched.symmetric);
-  }
-  node.Clear();
-}
-
-// The son of `father` that leaves its branch out: with the branch's whole
-// orbit, when the branch has one (any cover taking a column of the orbit
-// is as cheap as one taking the branch, which the other son holds).
-std::vector<Decision> LeftOut(const OpenNode& father) {
-  if (father.orbit.empty()) return {{father.branch, false}};
-  std::vector<Decision> decisions;
-  for (int column : father.orbit) decisions.push_back({column, false});
-  return decisions;
-}
-
 // One thread's part of the search: expands open nodes, its dive first,
-// until none is left or the search stops. A node that the incumbent has
-// beaten since it was filed is dropped; any other gets its two sons, its
-// column decided to 1 first, then left out (with its orbit).
+// until none is left or the search stops.
 void ExpandNodes(Worker* w) {
   SearchShared* s = &w->shared;
   const auto stopping = [s] { return LimitReached(s, true); };
@@ -267,30 +88,20 @@ void ExpandNodes(Worker* w) {
     std::unique_ptr<OpenNode> father = s->queue.TakeNext(w->thread, stopping);
     if (father == nullptr) return;
     RefreshDropped(w);
-    if (father->branch < 0) {
-      // Filed unbranched because a limit stopped its making, and resumed
-      // from a checkpoint: it is made again, from its own decisions.
-      if (!s->incumbent.Beaten(father->bound)) RemakeNode(w, *father);
-      s->queue.Done(w->thread);
-      continue;
-    }
-    if (!s->incumbent.Beaten(father->bound)) {
-      MakeSon(w, *father, {{father->branch, true}});
-      MakeSon(w, *father, LeftOut(*father));
-    }
+    ExpandNode(w, *father);
     s->queue.Done(w->thread);
     if (!s->settings.checkpoint.empty()) SaveCheckpointWhenDue(s);
   }
 }
 
-// Runs ExpandNodes on a thread of the search, ending the whole search on
-// a fault: memory that runs out (what it had found stands), or whatever a
-// callback threw (thrown on by SolveInstance). The node the thread held
-// stays counted in the proven bound.
-void ExpandNodesGuarded(Worker* w) {
-  SearchShared* s = &w->shared;
+// Runs `work` on a thread of the search, ending the whole search on a
+// fault: memory that runs out (what it had found stands), or whatever a
+// callback or the helpers' link threw (thrown on by SolveInstance). The
+// node the thread held stays counted in the proven bound.
+template <typename Work>
+void RunGuarded(SearchShared* s, const Work& work) {
   try {
-    ExpandNodes(w);
+    work();
   } catch (const std::bad_alloc&) {
     StopSearch(s, SearchStatus::kOutOfMemory);
   } catch (...) {
@@ -303,8 +114,9 @@ void ExpandNodesGuarded(Worker* w) {
   s->queue.Wake();
 }
 
-// The root on the calling thread, then the tree on `threads` threads: the
-// calling one and threads - 1 more, each with its own scratch.
+// The root on the calling thread, then the tree on `threads` threads (the
+// calling one and threads - 1 more, each with its own scratch) and the
+// helpers' thread, if the search has helpers.
 void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenNode>>* resumed) {
   // The nodes of a checkpoint are open from the start, so that their
   // bounds count however soon the search stops.
@@ -317,18 +129,19 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
   if (!BoundRoot(first, &root_u, !resuming)) return;
   RefineIncumbent(first, root_u, s->root_fixing.reduced_costs());
   std::vector<std::thread> helpers;
+  if (s->helpers > 0) {
+    // The helpers are served from a thread of their own.
+    helpers.emplace_back([s] { RunGuarded(s, [s] { ServeHelpers(s, s->settings.helpers); }); });
+  }
   for (int t = 1; t < s->threads; t++) {
     helpers.emplace_back([s, t] {
-      try {
-        Worker worker(s, t);
-        ExpandNodesGuarded(&worker);
-      } catch (const std::bad_alloc&) {  // its scratch could not be had
-        StopSearch(s, SearchStatus::kOutOfMemory);
-        s->queue.Wake();
-      }
+      RunGuarded(s, [s, t] {
+        Worker worker(s, t);  // memory for its scratch may run out too
+        ExpandNodes(&worker);
+      });
     });
   }
-  ExpandNodesGuarded(first);
+  RunGuarded(s, [first] { ExpandNodes(first); });
   for (std::thread& helper : helpers) helper.join();
 }
 
@@ -410,7 +223,9 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   SearchShared s(reduced, local, start, std::max(1, local.threads));
   s.resumed_nodes = resumed.nodes;
   s.resumed_seconds = resumed.seconds;
-  if (!local.checkpoint.empty() || !local.resume.empty()) s.identity = IdentityOf(instance, reduced);
+  if (!local.checkpoint.empty() || !local.resume.empty() || s.helpers > 0) {
+    s.identity = IdentityOf(instance, reduced);
+  }
   if (!local.checkpoint.empty()) s.next_checkpoint = local.checkpoint_every;
   if (local.has_start) s.incumbent.OfferOutside(local.start_cost - reduced.taken_cost);
   {

@@ -18,6 +18,8 @@
 
 namespace covsolve {
 
+class HelperChannel;  // bnb/distributed_search.h
+
 enum class SearchStatus {
   kOptimal,      // the cover is optimal
   kNoCover,      // a row has no column: the instance has no cover
@@ -65,6 +67,9 @@ struct SearchSettings {
   std::string checkpoint;
   double checkpoint_every = 60.0;
   std::string resume;
+  // Other processes that expand nodes too (bnb/distributed_search.h);
+  // null: none. Not owned.
+  HelperChannel* helpers = nullptr;
 };
 
 struct SearchResult {

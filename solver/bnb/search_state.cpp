@@ -1,5 +1,7 @@
 #include "bnb/search_state.h"
 
+#include "bnb/distributed_search.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +49,8 @@ SearchShared::SearchShared(const ReducedInstance& reduced_instance,
       taken_cost(reduced_instance.taken_cost),
       start(started),
       threads(thread_count),
-      queue(thread_count),
+      helpers(search_settings.helpers != nullptr ? search_settings.helpers->count() : 0),
+      queue(thread_count + helpers),
       last_progress(started) {}
 
 double SearchShared::Seconds() const {

@@ -39,6 +39,7 @@ struct SearchShared {
   const long long taken_cost;  // of the columns the reduction took: core costs leave it out
   const Clock::time_point start;
   const int threads;
+  const int helpers;  // of a distributed search: their slots follow the threads'
 
   Incumbent incumbent;
   RootFixing root_fixing;  // kept by the root, read by every thread after

@@ -101,16 +101,33 @@ void TakeResult(const char* path, const std::string& checkpoint, const covsolve:
   }
 }
 
+// Tells the helpers that the file is done, however its solve ends.
+class FileEnd {
+ public:
+  explicit FileEnd(TRunHelpers* helpers) : helpers_(helpers) {}
+  FileEnd(const FileEnd&) = delete;
+  FileEnd& operator=(const FileEnd&) = delete;
+  ~FileEnd() {
+    if (helpers_ != nullptr) helpers_->EndFile();
+  }
+
+ private:
+  TRunHelpers* helpers_;
+};
+
 }  // namespace
 
 void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
-                       TProgressMode progress, TFileOutcome* outcome) {
+                       TProgressMode progress, TRunHelpers* helpers, TFileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
+  if (helpers != nullptr) helpers->BeginFile(path, format);
+  const FileEnd file_end(helpers);
   std::unique_ptr<covsolve::Instance> instance;
   if (!Read(path, format, progress, &instance, outcome)) {
     outcome->Seconds = SecondsSince(start);
     return;
   }
+  if (helpers != nullptr) options.helpers = helpers->Ready();
   TProgressDisplay display;
   StartProgress(&display, progress, path);
   options.on_progress = [&display](const covsolve::Progress& shown) {

@@ -3,6 +3,7 @@
 #include "covsolve/covsolve.h"
 #include "driver/progress_display.h"
 #include "driver/result_block.h"
+#include "driver/run_helpers.h"
 
 // One instance file in the solver mode: read in `format`, solved by
 // covsolve::Solve within `options` (whose progress callback this sets),
@@ -10,6 +11,7 @@
 // (which NewFileOutcome made) for the result block; the cover file is the
 // caller's. Faults are said on standard error: the file's, memory that
 // cannot be had, and, loudly, a cover that fails its check, which is a
-// fault of the solver.
+// fault of the solver. `helpers` (null: none) are told of the file and
+// help with its search.
 void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
-                       TProgressMode progress, TFileOutcome* outcome);
+                       TProgressMode progress, TRunHelpers* helpers, TFileOutcome* outcome);

@@ -12,7 +12,8 @@ constexpr const char* kCovsolveVersion = "covsolve 0.5.0";
 struct TSolverOptions {
   double TimeLimit = -1.0;           // seconds per instance; below 0: none
   long long NodeLimit = -1;          // nodes bounded per instance; below 0: none
-  int Threads = 0;                   // 0: as many as the cores this process may use
+  int Threads = -1;                  // 0: as many as the cores this process may use;
+                                     // below 0: not given (0, or 1 with helpers)
   const char* Checkpoint = nullptr;  // the checkpoint file to write; null: none
   double CheckpointEvery = 60.0;     // seconds between checkpoints
   const char* Resume = nullptr;      // the checkpoint file to go on from; null: none

@@ -168,12 +168,14 @@ int ExitStatus(const RunState& run) {
 
 // Solves the files one after the other; an interrupt ends the run after
 // the instance in progress.
-int RunFiles(const TSolverOptions& options, bool output_closed) {
+int RunFiles(const TSolverOptions& options, bool output_closed, TRunHelpers* helpers) {
   const Clock::time_point start = Clock::now();
   covsolve::Options settings;
   settings.time_limit = options.TimeLimit;
   settings.node_limit = options.NodeLimit;
-  settings.threads = options.Threads;
+  // One rank a core is the way of MPI: a process with helpers takes one
+  // thread unless told otherwise.
+  settings.threads = options.Threads >= 0 ? options.Threads : helpers != nullptr ? 1 : 0;
   if (options.Checkpoint != nullptr) settings.checkpoint = options.Checkpoint;
   settings.checkpoint_every = options.CheckpointEvery;
   if (options.Resume != nullptr) settings.resume = options.Resume;
@@ -190,7 +192,7 @@ int RunFiles(const TSolverOptions& options, bool output_closed) {
     if (options.Classic) {
       SolveInstanceFileClassic(file, options.Format, &outcome);
     } else {
-      SolveInstanceFile(file, options.Format, settings, progress, &outcome);
+      SolveInstanceFile(file, options.Format, settings, progress, helpers, &outcome);
     }
     if (options.SolutionDir != nullptr) WriteCover(options.SolutionDir, &outcome);
     ReportOutcome(options, started, outcome);
@@ -210,7 +212,7 @@ int RunFiles(const TSolverOptions& options, bool output_closed) {
 
 }  // namespace
 
-int SolverModeMain(int argc, char** argv, bool output_closed) {
+int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers) {
   try {
     TSolverOptions options;
     const TParseOutcome parsed = ParseSolverOptions(argc, argv, &options);
@@ -221,6 +223,10 @@ int SolverModeMain(int argc, char** argv, bool output_closed) {
     if (parsed == TParseOutcome::kVersion) {
       std::printf("%s\n", kCovsolveVersion);
       return kModeStatusSolved;
+    }
+    if (parsed == TParseOutcome::kRun && helpers != nullptr && options.Classic) {
+      UsageError("--classic searches in one process: use covsolve");
+      return kModeStatusUsage;
     }
     if (parsed == TParseOutcome::kUsageError ||
         (options.SolutionDir != nullptr &&
@@ -237,7 +243,7 @@ int SolverModeMain(int argc, char** argv, bool output_closed) {
                    "covsolve: a stop signal cannot be caught (%s); it will end the run at once\n",
                    std::strerror(errno));
     }
-    return RunFiles(options, output_closed);
+    return RunFiles(options, output_closed, helpers);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: out of memory\n");
     return kModeStatusFailed;

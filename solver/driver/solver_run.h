@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/run_helpers.h"
 #include "driver/solver_options.h"
 
 // The solver mode's exit statuses. When several apply, the first of
@@ -19,5 +20,8 @@ constexpr int kModeStatusSignalBase = 128;
 // JSON line for each and a total line), writes the cover files, and
 // returns the exit status. `output_closed`: standard
 // output was closed when the program started (it is now /dev/null), so the
-// results reach no one and the run fails.
-int SolverModeMain(int argc, char** argv, bool output_closed);
+// results reach no one and the run fails. `helpers` (null: none) help
+// with each search, as covsolve-mpi's ranks do; a run with helpers
+// searches on one thread of this process unless --threads says otherwise,
+// and refuses --classic.
+int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers = nullptr);

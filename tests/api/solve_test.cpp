@@ -17,6 +17,7 @@
 
 #include "covsolve/covsolve.h"
 #include "support/failing_allocation.h"
+#include "support/helper_threads.h"
 #include "support/small_instances.h"
 #include "support/test_support.h"
 
@@ -103,10 +104,18 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
       SCOPED_TRACE(SmallInstanceText(instance));
       const std::optional<long long> optimum = BruteForceOptimum(instance);
       // One to four threads in turn: the tree's threads share its nodes
-      // and its incumbent, and more threads than cores must work too.
+      // and its incumbent, and more threads than cores must work too; and
+      // every fifth instance is searched with two helpers besides, as
+      // other processes would help.
       covsolve::Options options;
       options.threads = 1 + i % 4;
-      const covsolve::Result result = covsolve::Solve(ToInstance(instance), options);
+      const covsolve::Instance solved = ToInstance(instance);
+      std::optional<HelperThreads> helpers;
+      if (i % 5 == 4) {
+        helpers.emplace(std::vector<const covsolve::Instance*>{&solved, &solved});
+        options.helpers = &*helpers;
+      }
+      const covsolve::Result result = covsolve::Solve(solved, options);
       if (!optimum.has_value()) {
         EXPECT_EQ(result.status, covsolve::Status::kNoCover);
         EXPECT_FALSE(result.has_cover);
@@ -366,26 +375,33 @@ TEST(Solve, RunningOutOfMemoryKeepsWhatWasFoundAndLosesNothing) {
   EXPECT_GT(partial, 10) << "the failures must reach the search's nodes";
 }
 
-// The tree searched by several threads (run under ThreadSanitizer in its
-// build): the same optimum as one thread, a bound that meets it, and one
-// thread bounds the same nodes from run to run; a search that several
-// threads stop at a node limit keeps a valid cover and bound.
+// Rows of three of 40 columns costing 1 or 2, drawn from `random`: such
+// instances need trees of dozens to hundreds of nodes.
+SmallInstance TreeInstance(std::mt19937* random) {
+  SmallInstance small;
+  for (int c = 0; c < 40; c++) small.costs.push_back(1 + static_cast<long long>((*random)() % 2));
+  for (int r = 0; r < 120; r++) {
+    std::vector<int> row;
+    while (row.size() < 3) {
+      const int col = static_cast<int>((*random)() % 40);
+      if (std::find(row.begin(), row.end(), col) == row.end()) row.push_back(col);
+    }
+    small.rows.push_back(row);
+  }
+  return small;
+}
+
+// The tree searched by several threads, and by helpers as other processes
+// would help (run under ThreadSanitizer in its build): the same optimum as
+// one thread, a bound that meets it, and one thread bounds the same nodes
+// from run to run; a search that several threads or helpers stop at a node
+// limit keeps a valid cover and bound.
 TEST(Solve, ThreadsShareTheTreeAndFindTheSameOptimum) {
-  // Rows of three of 40 columns costing 1 or 2: the instances need trees
-  // of dozens to hundreds of nodes.
   std::mt19937 random(77);
   long long nodes = 0;
+  int sent_to_helpers = 0;
   for (int i = 0; i < 10; i++) {
-    SmallInstance small;
-    for (int c = 0; c < 40; c++) small.costs.push_back(1 + static_cast<long long>(random() % 2));
-    for (int r = 0; r < 120; r++) {
-      std::vector<int> row;
-      while (row.size() < 3) {
-        const int col = static_cast<int>(random() % 40);
-        if (std::find(row.begin(), row.end(), col) == row.end()) row.push_back(col);
-      }
-      small.rows.push_back(row);
-    }
+    const SmallInstance small = TreeInstance(&random);
     SCOPED_TRACE(SmallInstanceText(small));
     const covsolve::Instance instance = ToInstance(small);
     covsolve::Options one;
@@ -411,8 +427,52 @@ TEST(Solve, ThreadsShareTheTreeAndFindTheSameOptimum) {
       }
       ExpectConsistent(small, stopped);
     }
+    for (int helper_count : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << helper_count << " helpers");
+      HelperThreads helpers(std::vector<const covsolve::Instance*>(helper_count, &instance));
+      covsolve::Options spread;
+      spread.threads = 1;
+      spread.helpers = &helpers;
+      const covsolve::Result result = covsolve::Solve(instance, spread);
+      EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+      EXPECT_EQ(result.cost, first.cost);
+      EXPECT_EQ(result.bound, first.cost);
+      ExpectConsistent(small, result);
+      spread.node_limit = first.nodes / 2;
+      const covsolve::Result stopped = covsolve::Solve(instance, spread);
+      EXPECT_LE(stopped.bound, first.cost);
+      ExpectConsistent(small, stopped);
+      EXPECT_TRUE(helpers.lost().empty());
+      sent_to_helpers += helpers.answered();
+    }
   }
   EXPECT_GT(nodes, 300) << "the fixtures must need a tree";
+  EXPECT_GT(sent_to_helpers, 50) << "the helpers must be sent nodes";
+}
+
+// A helper that holds another instance cannot help: it is told so on the
+// first node it is sent, the master hears why once, and the others (or
+// the master alone) search on to the optimum.
+TEST(Solve, AHelperOfAnotherInstanceIsLeftOutAndTheSearchGoesOn) {
+  std::mt19937 random(78);
+  const covsolve::Instance instance = ToInstance(TreeInstance(&random));
+  const covsolve::Instance other = ToInstance(TreeInstance(&random));
+  covsolve::Options one;
+  one.threads = 1;
+  const covsolve::Result alone = covsolve::Solve(instance, one);
+  ASSERT_GT(alone.nodes, 10);
+  for (const auto& held : std::vector<std::vector<const covsolve::Instance*>>{
+           {&other}, {&other, &instance}}) {
+    HelperThreads helpers(held);
+    covsolve::Options spread = one;
+    spread.helpers = &helpers;
+    const covsolve::Result result = covsolve::Solve(instance, spread);
+    EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result.cost, alone.cost);
+    EXPECT_EQ(helpers.lost(),
+              std::vector<std::string>{"helper 0: its instance is not the master's (the cores "
+                                       "the reduction made differ)"});
+  }
 }
 
 // Two threads solve different instances at once (run under

@@ -1,0 +1,265 @@
+#include "bnb/distributed_search.h"
+
+#include <chrono>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "bnb/node_codec.h"
+#include "bnb/node_expansion.h"
+
+// The messages, in ByteWriter's bytes. To a helper, the work: 'W', whether
+// the root's fixing follows (the first work of a search, with the core's
+// hash), the incumbent's core cost, how long and how many nodes the helper
+// may spend, and the node. From a helper, the reply: 'R', the nodes it
+// bounded, a better cover (core columns) or none, and the nodes it left
+// open; or 'F' and why it cannot help.
+
+namespace covsolve {
+namespace {
+
+constexpr std::uint8_t kWork = 'W';
+constexpr std::uint8_t kReply = 'R';
+constexpr std::uint8_t kFault = 'F';
+
+// How long a helper works on one node and those below it before it sends
+// back what is left open: long enough that a message's way costs little
+// beside it, short enough that the nodes it holds back from the others,
+// and the incumbent it does not hear of, cost little too.
+constexpr double kHelperSeconds = 0.05;
+
+// How long the master waits for a reply before it looks again for nodes
+// to hand out and at its stop.
+constexpr double kPollSeconds = 0.002;
+
+std::string FaultMessage(const std::string& why) {
+  ByteWriter out;
+  out.U8(kFault);
+  out.Text(why);
+  return out.bytes();
+}
+
+// The master's state of one helper.
+struct HelperSlot {
+  std::unique_ptr<OpenNode> node;  // the node out with it, or null
+  bool set_up = false;             // it has the root's fixing
+  bool lost = false;               // it answered with a fault
+};
+
+std::string WorkMessage(const SearchShared& s, const OpenNode& node, bool set_up) {
+  ByteWriter out;
+  out.U8(kWork);
+  out.U8(set_up ? 0 : 1);
+  if (!set_up) {
+    out.U64(s.identity.core_hash);
+    s.root_fixing.Write(&out);
+  }
+  out.U8(s.incumbent.has_cover() ? 1 : 0);
+  out.I64(s.incumbent.cost());
+  out.F64(kHelperSeconds);
+  const long long limit = s.settings.node_limit;
+  out.I64(limit < 0 ? -1 : std::max(0LL, limit - s.nodes.load()));
+  EncodeNode(node, &out);
+  return out.bytes();
+}
+
+// True when `cols` are distinct core columns that cover every row of the
+// core and cost `cost`: a helper's cover is checked before it is offered.
+bool CoversCore(const CoverInstance& core, const std::vector<int>& cols, long long cost) {
+  std::vector<unsigned char> covered(static_cast<std::size_t>(core.num_rows()), 0);
+  std::vector<unsigned char> chosen(static_cast<std::size_t>(core.num_cols()), 0);
+  long long total = 0;
+  for (int c : cols) {
+    if (c < 0 || c >= core.num_cols() || chosen[c]) return false;
+    chosen[c] = 1;
+    total += core.costs[c];
+    for (const int* row = core.matrix.cols.begin(c); row != core.matrix.cols.end(c); ++row) {
+      covered[*row] = 1;
+    }
+  }
+  for (unsigned char row : covered) {
+    if (row == 0) return false;
+  }
+  return total == cost;
+}
+
+// Takes the reply of helper `h` (slot `slot`): counts its nodes, offers its
+// cover and files its open nodes, the first as its dive. A fault, or a
+// reply that cannot be read, loses the helper, and the node it had goes
+// back to the others.
+void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::string& reply,
+               HelperSlot* helper) {
+  SearchShared* s = &w->shared;
+  std::string why;
+  try {
+    ByteReader in(reply.data(), reply.size());
+    const std::uint8_t kind = in.U8();
+    if (kind == kFault) {
+      why = in.Text();
+    } else if (kind != kReply) {
+      why = "its reply is not one";
+    } else {
+      s->nodes += in.I64();
+      const bool has_cover = in.U8() != 0;
+      const long long cost = in.I64();
+      std::vector<int> cols(in.Count(4));
+      for (int& c : cols) c = in.I32();
+      if (has_cover && !CoversCore(s->core, cols, cost)) {
+        why = "it sent a cover that does not cover";
+      } else {
+        if (has_cover) OfferCover(w, cols, cost);
+        const std::size_t count = in.Count(1);
+        std::vector<std::unique_ptr<OpenNode>> open;
+        for (std::size_t k = 0; k < count; k++) {
+          open.push_back(DecodeNode(&in, s->core.num_rows(), s->core.num_cols()));
+        }
+        if (!in.AtEnd()) throw ByteFault("bytes follow the reply");
+        for (auto& node : open) {
+          node->id = s->next_id++;
+          if (!s->incumbent.Beaten(node->bound)) s->queue.File(slot, std::move(node));
+        }
+      }
+    }
+  } catch (const ByteFault& fault) {
+    why = std::string("its reply is damaged: ") + fault.what();
+  }
+  if (!why.empty()) {
+    helper->lost = true;
+    s->queue.FileShared(std::move(helper->node));
+    link->Lost(h, why);
+  }
+  helper->node.reset();
+  s->queue.Done(slot);
+}
+
+// The nodes out with the helpers when the master stops waiting for them
+// (the link failed): put back, so that they stay open and counted.
+class TakenBack {
+ public:
+  TakenBack(SearchShared* s, std::vector<HelperSlot>* helpers) : s_(s), helpers_(helpers) {}
+  TakenBack(const TakenBack&) = delete;
+  TakenBack& operator=(const TakenBack&) = delete;
+  ~TakenBack() {
+    for (std::size_t h = 0; h < helpers_->size(); h++) {
+      HelperSlot& helper = (*helpers_)[h];
+      if (helper.node == nullptr) continue;
+      s_->queue.PutBack(s_->threads + static_cast<int>(h), std::move(helper.node));
+    }
+  }
+
+ private:
+  SearchShared* s_;
+  std::vector<HelperSlot>* helpers_;
+};
+
+}  // namespace
+
+void ServeHelpers(SearchShared* s, HelperChannel* link) {
+  Worker w(s, s->threads);
+  std::vector<HelperSlot> helpers(static_cast<std::size_t>(link->count()));
+  const TakenBack taken_back(s, &helpers);
+  int out = 0;  // nodes out with the helpers
+  for (;;) {
+    const bool stopping = ShouldStop(s, true);
+    for (int h = 0; h < link->count() && !stopping; h++) {
+      HelperSlot& helper = helpers[h];
+      if (helper.node != nullptr || helper.lost) continue;
+      const int slot = s->threads + h;
+      std::unique_ptr<OpenNode> node = s->queue.TryTake(slot);
+      while (node != nullptr && s->incumbent.Beaten(node->bound)) {
+        s->queue.Done(slot);
+        node = s->queue.TryTake(slot);
+      }
+      if (node == nullptr) continue;
+      RefreshDropped(&w);
+      link->Send(h, WorkMessage(*s, *node, helper.set_up));
+      helper.set_up = true;
+      helper.node = std::move(node);
+      out++;
+    }
+    if (out == 0 && (stopping || s->queue.Finished())) break;
+    int h = -1;
+    std::string reply;
+    if (!link->Receive(&h, &reply, kPollSeconds)) continue;
+    if (h < 0 || h >= link->count() || helpers[h].node == nullptr) continue;  // not asked for
+    TakeReply(&w, link, h, s->threads + h, reply, &helpers[h]);
+    out--;
+    if (!s->settings.checkpoint.empty()) SaveCheckpointWhenDue(s);
+  }
+  s->queue.Wake();
+}
+
+HelperSearch::HelperSearch(const CoverInstance& instance)
+    : reduced_(Reduce(instance, [] { return false; })),
+      core_hash_(InstanceHash(reduced_.core)) {
+  shared_ = std::make_unique<SearchShared>(reduced_, settings_, Clock::now(), 1);
+  shared_->bounded = true;
+  worker_ = std::make_unique<Worker>(shared_.get(), 0);
+}
+
+HelperSearch::~HelperSearch() = default;
+
+std::string HelperSearch::Answer(const std::string& message) {
+  try {
+    return Expand(message);
+  } catch (const ByteFault& fault) {
+    return FaultMessage(std::string("the master's message is damaged: ") + fault.what());
+  } catch (const std::bad_alloc&) {
+    shared_->queue.Clear();
+    return FaultMessage("out of memory");
+  }
+}
+
+std::string HelperSearch::Expand(const std::string& message) {
+  SearchShared* s = shared_.get();
+  Worker* w = worker_.get();
+  s->queue.Clear();
+  ByteReader in(message.data(), message.size());
+  if (in.U8() != kWork) throw ByteFault("it is not work");
+  if (in.U8() != 0) {
+    if (in.U64() != core_hash_) {
+      return FaultMessage("its instance is not the master's (the cores the reduction made differ)");
+    }
+    s->root_fixing.Read(&in, s->core.num_cols());
+    w->dropped_version = -1;
+    set_up_ = true;
+  }
+  if (!set_up_) throw ByteFault("the root's fixing has not come");
+  const bool master_has_cover = in.U8() != 0;
+  const long long master_cost = in.I64();
+  const double seconds = in.F64();
+  const long long allowance = in.I64();
+  std::unique_ptr<OpenNode> node = DecodeNode(&in, s->core.num_rows(), s->core.num_cols());
+  if (!in.AtEnd()) throw ByteFault("bytes follow the node");
+  if (master_has_cover) s->incumbent.OfferOutside(master_cost);
+
+  const Clock::time_point start = Clock::now();
+  s->nodes = 0;
+  s->queue.File(0, std::move(node));
+  for (;;) {
+    if (allowance >= 0 && s->nodes.load() >= allowance) break;
+    if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) break;
+    std::unique_ptr<OpenNode> father = s->queue.TryTake(0);
+    if (father == nullptr) break;
+    RefreshDropped(w);
+    ExpandNode(w, *father);
+    s->queue.Done(0);
+  }
+
+  ByteWriter out;
+  out.U8(kReply);
+  out.I64(s->nodes.load());
+  const bool better = s->incumbent.has_cover() && !s->incumbent.outside() &&
+                      (!master_has_cover || s->incumbent.cost() < master_cost);
+  out.U8(better ? 1 : 0);
+  out.I64(better ? s->incumbent.cost() : 0);
+  const std::vector<int> cols = better ? s->incumbent.columns() : std::vector<int>();
+  out.U64(cols.size());
+  for (int c : cols) out.I32(c);
+  std::vector<std::unique_ptr<OpenNode>> open = s->queue.TakeAll();
+  out.U64(open.size());
+  for (const auto& left : open) EncodeNode(*left, &out);
+  return out.bytes();
+}
+
+}  // namespace covsolve

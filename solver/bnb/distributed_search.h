@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bnb/search_state.h"
+#include "problem/cover_instance.h"
+#include "problem/reduction.h"
+
+// A search spread over processes. The master runs the search as always,
+// with one more thread that hands open nodes to its helpers (other
+// processes, each with the same instance) and files what they send back;
+// a helper expands the node it is sent, and the nodes below it, for a
+// short while, and sends back the nodes it left open, the nodes it bounded
+// and any better cover. The master keeps the incumbent, the proven bound
+// (a node out with a helper counts as held) and the checkpoints; how the
+// messages travel is the caller's (covsolve-mpi carries them over MPI).
+
+namespace covsolve {
+
+// The master's link to its helpers, numbered 0 .. count() - 1.
+class HelperChannel {
+ public:
+  virtual ~HelperChannel() = default;
+  virtual int count() const = 0;
+  // Sends `message` to `helper`.
+  virtual void Send(int helper, const std::string& message) = 0;
+  // Waits up to `seconds` for a message from any helper: true with it.
+  virtual bool Receive(int* helper, std::string* message, double seconds) = 0;
+  // `helper` answered with a fault (`why`): it is sent nothing more in
+  // this search, and the node it had is searched by the others.
+  virtual void Lost(int helper, const std::string& why) = 0;
+};
+
+// The master's side: hands nodes to the helpers of `link` until the search
+// is over or stops, and waits for every node out before it returns. Runs
+// on a thread of its own beside the search's threads, once the root is
+// bounded; the helpers have the queue's slots past the threads'.
+void ServeHelpers(SearchShared* s, HelperChannel* link);
+
+// A helper's side, for one instance: its core (the master's, as the same
+// reduction makes it) and the scratch of one thread.
+class HelperSearch {
+ public:
+  explicit HelperSearch(const CoverInstance& instance);
+  ~HelperSearch();
+  HelperSearch(const HelperSearch&) = delete;
+  HelperSearch& operator=(const HelperSearch&) = delete;
+
+  // The answer to a message of the master: the nodes left open below the
+  // node it sent, or a fault (a message for another instance, a damaged
+  // one, memory that ran out).
+  std::string Answer(const std::string& message);
+
+ private:
+  std::string Expand(const std::string& message);
+
+  ReducedInstance reduced_;
+  SearchSettings settings_;
+  std::uint64_t core_hash_ = 0;
+  bool set_up_ = false;  // the root's fixing has come
+  std::unique_ptr<SearchShared> shared_;
+  std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace covsolve

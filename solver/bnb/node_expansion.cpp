@@ -1,0 +1,200 @@
+#include "bnb/node_expansion.h"
+
+#include <memory>
+#include <utility>
+
+#include "bnb/branching.h"
+#include "bnb/incumbent.h"
+#include "bnb/node_bounding.h"
+
+namespace covsolve {
+namespace {
+
+// Offers the columns decided to 1 at the node being made, those that the
+// fixing from `fixed_from` on set to 1 included, when they cover every row:
+// they are then the cheapest cover below the node (the core's costs are
+// all above 0). Returns whether they do.
+bool OfferDecidedWhole(Worker* w, std::size_t fixed_from) {
+  std::vector<int> cols;
+  w->node.AddTaken(&cols);
+  const Subproblem& sub = w->node.sub();
+  std::vector<int> rows_left(sub.row_id.size(), 0);
+  int uncovered = sub.num_rows();
+  const std::vector<Decision>& decided = w->node.decided();
+  for (std::size_t t = fixed_from; t < decided.size(); t++) {
+    if (!decided[t].taken) continue;
+    const int col = decided[t].column;
+    cols.push_back(col);
+    const int j = w->node.SubColumn(col);
+    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
+      if (rows_left[*row]++ == 0) uncovered--;
+    }
+  }
+  if (uncovered != 0) return false;
+  long long cost = 0;
+  for (int c : cols) cost += w->shared.core.costs[c];
+  OfferCover(w, cols, cost);
+  return true;
+}
+
+// The orbit of core column `branch` under the symmetries of the node being
+// made (its subproblem less what its fixing from `fixed_from` on decided),
+// in core columns; empty when it holds the branch alone. *symmetric says
+// whether the subproblem had any symmetry.
+std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool* symmetric) {
+  const Subproblem& sub = w->node.sub();
+  std::vector<unsigned char> excluded(sub.col_id.size(), 0);
+  std::vector<unsigned char> covered(sub.row_id.size(), 0);
+  for (int j = 0; j < sub.num_cols(); j++) excluded[j] = w->node.Dropped(sub.col_id[j]);
+  const std::vector<Decision>& decided = w->node.decided();
+  for (std::size_t t = fixed_from; t < decided.size(); t++) {
+    const int j = w->node.SubColumn(decided[t].column);
+    if (j < 0) continue;
+    excluded[j] = 1;
+    if (!decided[t].taken) continue;
+    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) covered[*row] = 1;
+  }
+  w->symmetry.Compute(sub, excluded, covered);
+  *symmetric = w->symmetry.Moves();
+  std::vector<int> orbit;
+  if (!*symmetric) return orbit;
+  for (int j : w->symmetry.Orbit(w->node.SubColumn(branch))) orbit.push_back(sub.col_id[j]);
+  if (orbit.size() == 1) orbit.clear();
+  return orbit;
+}
+
+}  // namespace
+
+void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
+              const std::vector<float>* u, int branch, std::vector<int> orbit, bool symmetric) {
+  auto node = std::make_unique<OpenNode>();
+  node->bound = bound;
+  node->path = std::make_shared<const DecisionBlock>(path, w->node.decided());
+  node->multipliers = u == nullptr ? SaveMultipliers(*w) : *u;
+  node->branch = branch;
+  node->orbit = std::move(orbit);
+  node->symmetric = symmetric;
+  node->depth = depth;
+  node->id = w->shared.next_id++;
+  w->shared.queue.File(w->thread, std::move(node));
+}
+
+void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
+                bool look_for_symmetry) {
+  const std::size_t fixed_from = w->node.decided().size();
+  FixByReducedCosts(w->shared.incumbent, bound, w->rc, &w->node);
+  if (OfferDecidedWhole(w, fixed_from)) return;
+  const int branch = BranchColumn(w->node, w->rc, fixed_from);
+  if (branch < 0) return;
+  bool symmetric = false;
+  std::vector<int> orbit;
+  if (look_for_symmetry) orbit = BranchOrbit(w, fixed_from, branch, &symmetric);
+  KeepOpen(w, path, depth, bound, nullptr, branch, std::move(orbit), symmetric);
+}
+
+
+namespace {
+
+// Makes the son of `father` with `decisions`, bounds it and files it,
+// offers it as a cover, or drops it. A son that a limit stops is filed
+// with the bound it has so far (its father's when its run had not
+// started), so that the proven bound stays valid.
+void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& decisions) {
+  SearchShared* s = &w->shared;
+  NodeState& node = w->node;
+  const int depth = father.depth + 1;
+  if (!node.Apply(father.path.get(), decisions)) {  // a row has no column left
+    node.Clear();
+    return;
+  }
+  node.Build();
+  if (node.sub().num_rows() == 0) {  // every row is covered by the columns decided to 1
+    const double cost = node.sub().fixed_cost;
+    if (!s->incumbent.Beaten(cost)) {
+      std::vector<int> cols;
+      node.AddTaken(&cols);
+      long long whole = 0;
+      for (int c : cols) whole += s->core.costs[c];
+      OfferCover(w, cols, whole);
+    }
+    node.Clear();
+    return;
+  }
+  if (ShouldStop(s, true)) {
+    KeepOpen(w, father.path, depth, father.bound, &father.multipliers, -1);
+    node.Clear();
+    return;
+  }
+  LoadMultipliers(w, father.multipliers);
+  s->nodes++;
+  const DualOutcome outcome = BoundSubproblem(w, false);
+  const double bound = outcome.bound - outcome.margin;
+  if (outcome.stopped) {
+    if (!s->incumbent.Beaten(bound)) KeepOpen(w, father.path, depth, bound, nullptr, -1);
+  } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
+    FixAndFile(w, father.path, depth, bound, father.symmetric);
+  }
+  node.Clear();
+}
+
+// Makes `unbranched` again (a node filed without a branching column,
+// because a limit stopped its making): bounds it from its own decisions and
+// multipliers, and files it branched, as MakeSon would.
+void RemakeNode(Worker* w, const OpenNode& unbranched) {
+  SearchShared* s = &w->shared;
+  NodeState& node = w->node;
+  if (!node.Apply(unbranched.path.get(), {})) {
+    node.Clear();
+    return;
+  }
+  node.Build();
+  if (node.sub().num_rows() == 0) {
+    std::vector<int> cols;
+    node.AddTaken(&cols);
+    long long cost = 0;
+    for (int c : cols) cost += s->core.costs[c];
+    OfferCover(w, cols, cost);
+    node.Clear();
+    return;
+  }
+  if (ShouldStop(s, true)) {
+    KeepOpen(w, unbranched.path, unbranched.depth, unbranched.bound, &unbranched.multipliers, -1);
+    node.Clear();
+    return;
+  }
+  LoadMultipliers(w, unbranched.multipliers);
+  s->nodes++;
+  const DualOutcome outcome = BoundSubproblem(w, false);
+  // Its bound is at least the one it was filed with.
+  const double bound = std::max(unbranched.bound, outcome.bound - outcome.margin);
+  if (outcome.stopped) {
+    if (!s->incumbent.Beaten(bound)) KeepOpen(w, unbranched.path, unbranched.depth, bound, nullptr, -1);
+  } else if (!outcome.cut_off && !s->incumbent.Beaten(bound)) {
+    FixAndFile(w, unbranched.path, unbranched.depth, bound, unbranched.symmetric);
+  }
+  node.Clear();
+}
+
+// The son of `father` that leaves its branch out: with the branch's whole
+// orbit, when the branch has one (any cover taking a column of the orbit
+// is as cheap as one taking the branch, which the other son holds).
+std::vector<Decision> LeftOut(const OpenNode& father) {
+  if (father.orbit.empty()) return {{father.branch, false}};
+  std::vector<Decision> decisions;
+  for (int column : father.orbit) decisions.push_back({column, false});
+  return decisions;
+}
+
+}  // namespace
+
+void ExpandNode(Worker* w, const OpenNode& father) {
+  if (w->shared.incumbent.Beaten(father.bound)) return;
+  if (father.branch < 0) {
+    RemakeNode(w, father);
+    return;
+  }
+  MakeSon(w, father, {{father.branch, true}});
+  MakeSon(w, father, LeftOut(father));
+}
+
+}  // namespace covsolve

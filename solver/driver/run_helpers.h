@@ -1,0 +1,18 @@
+#pragma once
+
+#include "covsolve/covsolve.h"
+
+// The helpers of a run spread over processes (covsolve-mpi): told of each
+// file as the run takes it up, so that they read it while this process
+// does, and handed to the search once they have.
+class TRunHelpers {
+ public:
+  virtual ~TRunHelpers() = default;
+  // The run takes up `path`, to be read in `format`.
+  virtual void BeginFile(const char* path, covsolve::Format format) = 0;
+  // This process has read the file: the link to the helpers that have
+  // read it too, for the search; null when none has.
+  virtual covsolve::HelperLink* Ready() = 0;
+  // The file is done (solved, or not read here).
+  virtual void EndFile() = 0;
+};
