@@ -212,6 +212,24 @@ TEST(Solve, ProvesThePublishedOptimaOfSetsFourToSix) {
   if (found == 0) GTEST_SKIP() << "the OR-Library instances are absent";
 }
 
+// The files of the harder classes that finish within seconds: the two
+// smaller Steiner triple covering instances, read in their published
+// format (skipped where the shared folder is absent).
+TEST(Solve, ProvesTheHardFilesThatFinishInSeconds) {
+  const struct {
+    const char* file;
+    long long optimum;
+  } cases[] = {{"hard/stn27.txt", 18}, {"hard/stn45.txt", 30}};
+  for (const auto& c : cases) {
+    const std::string path = SharedPath(c.file);
+    if (path.empty()) GTEST_SKIP() << c.file << " is absent";
+    SCOPED_TRACE(c.file);
+    const covsolve::Result result = covsolve::Solve(covsolve::ReadInstance(path));
+    EXPECT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_EQ(result.cost, c.optimum);
+  }
+}
+
 // A stopped search reports the best cover found, a bound not above it, and
 // the limit that stopped it; the same instance without limits is optimal.
 TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {

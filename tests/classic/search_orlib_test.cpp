@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(SetFour, SearchOrlib,
                          testing::Values(KnownInstance{"scp41.txt", 429.0f},
                                          KnownInstance{"scp42.txt", 512.0f},
                                          KnownInstance{"scp43.txt", 516.0f},
+                                         KnownInstance{"scp44.txt", 494.0f},
                                          KnownInstance{"scp45.txt", 512.0f}),
                          [](const testing::TestParamInfo<KnownInstance>& info) {
                            return std::string(info.param.file).substr(0, 5);

@@ -225,9 +225,10 @@ TEST_F(JsonLines, EachLineIsOutAsItsInstanceEndsAndTheTotalEndsEveryRun) {
   Write("ring.txt", kRing);
 
   const pid_t pid = StartCovsolve({"--json", "--log", "small.txt", "long.txt", "ring.txt"});
-  // Once the long instance's search reports, small.txt has ended.
+  // Once a log line names long.txt, small.txt has ended and its line is
+  // out (small.txt's own log lines come before it).
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
-  while (ReadFile(capture_ / "err").find("nodes=") == std::string::npos &&
+  while (ReadFile(capture_ / "err").find("file=long.txt") == std::string::npos &&
          Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
