@@ -144,7 +144,7 @@ std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_col
   if (std::adjacent_find(columns.begin(), columns.end()) != columns.end()) {
     throw ByteFault("a node decides a column twice");
   }
-  node->path = std::make_shared<const DecisionBlock>(nullptr, std::move(decisions));
+  node->path = DecisionPath::Make(DecisionPath(), std::move(decisions));
   const std::size_t multipliers = in->Count(4);
   if (multipliers != static_cast<std::size_t>(core_rows)) {
     throw ByteFault("a node's multipliers are not one per row of the core");

@@ -69,7 +69,7 @@ void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
               const std::vector<float>* u, int branch, std::vector<int> orbit, bool symmetric) {
   auto node = std::make_unique<OpenNode>();
   node->bound = bound;
-  node->path = std::make_shared<const DecisionBlock>(path, w->node.decided());
+  node->path = DecisionPath::Make(path, w->node.decided());
   node->multipliers = u == nullptr ? SaveMultipliers(*w) : *u;
   node->branch = branch;
   node->orbit = std::move(orbit);

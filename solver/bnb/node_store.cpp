@@ -4,18 +4,25 @@
 
 namespace covsolve {
 
-DecisionBlock::DecisionBlock(std::shared_ptr<const DecisionBlock> father, std::vector<Decision> own)
-    : parent(std::move(father)), decisions(std::move(own)) {}
+DecisionPath DecisionPath::Make(DecisionPath father, std::vector<Decision> own) {
+  DecisionPath path;
+  path.block_ = new DecisionBlock{std::move(father), std::move(own)};
+  return path;
+}
 
-DecisionBlock::~DecisionBlock() {
-  // A use count of 1 is this block's own hold: nothing else can take the
-  // father from it meanwhile, so it is freed here, after its own father is
-  // taken out of it.
-  std::shared_ptr<const DecisionBlock> father = std::move(parent);
-  while (father != nullptr && father.use_count() == 1) {
-    std::shared_ptr<const DecisionBlock> grandfather =
-        std::move(const_cast<DecisionBlock&>(*father).parent);
-    father = std::move(grandfather);
+DecisionPath::DecisionPath(const DecisionPath& other) noexcept : block_(other.block_) {
+  if (block_ != nullptr) block_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DecisionPath::Release(DecisionBlock* block) noexcept {
+  // The holder that lets go last frees the block and then lets go of its
+  // father the same way; acquire-release so that whatever the other holders
+  // did with the block happened before it is freed.
+  while (block != nullptr && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    DecisionBlock* father = block->parent.block_;
+    block->parent.block_ = nullptr;
+    delete block;
+    block = father;
   }
 }
 

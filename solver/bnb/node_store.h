@@ -1,6 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <atomic>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 // What an open node of the search holds: its decisions, in blocks shared
@@ -17,22 +19,43 @@ struct Decision {
   bool taken;
 };
 
+struct DecisionBlock;
+
+// A hold on a block of decisions and so on the whole path up to the root.
+// Blocks count their holders themselves so that a chain no one holds any
+// more is freed one block after the other, not by recursion (a path may be
+// as long as the core has columns), and so that threads that share a
+// path's upper blocks release them safely.
+class DecisionPath {
+ public:
+  DecisionPath() = default;
+  // A new block below `father` holding the decisions `own`.
+  static DecisionPath Make(DecisionPath father, std::vector<Decision> own);
+  DecisionPath(const DecisionPath& other) noexcept;
+  DecisionPath(DecisionPath&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  DecisionPath& operator=(DecisionPath other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~DecisionPath() { Release(block_); }
+
+  const DecisionBlock* get() const { return block_; }
+  bool operator==(std::nullptr_t) const { return block_ == nullptr; }
+  bool operator!=(std::nullptr_t) const { return block_ != nullptr; }
+
+ private:
+  static void Release(DecisionBlock* block) noexcept;
+  DecisionBlock* block_ = nullptr;
+};
+
 // The decisions made at one node: its branching decision and the columns
 // its own bounding fixed. Each block points to its father's, and every
 // descendant shares it.
 struct DecisionBlock {
-  std::shared_ptr<const DecisionBlock> parent;
+  DecisionPath parent;
   std::vector<Decision> decisions;
-
-  DecisionBlock(std::shared_ptr<const DecisionBlock> father, std::vector<Decision> own);
-  DecisionBlock(const DecisionBlock&) = delete;
-  DecisionBlock& operator=(const DecisionBlock&) = delete;
-  // Releases a chain of blocks that nothing else holds one by one, not by
-  // recursion: a path may be as long as the core has columns.
-  ~DecisionBlock();
+  mutable std::atomic<long> holders{1};
 };
-
-using DecisionPath = std::shared_ptr<const DecisionBlock>;
 
 // A node bounded and neither pruned nor settled, waiting to be expanded.
 struct OpenNode {

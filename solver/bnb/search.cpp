@@ -68,11 +68,11 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
   // with no fixing, so that its bound stands. A resumed search files the
   // nodes of its checkpoint instead: its root's run gives the fixing only.
   if (file_root && outcome.stopped) {
-    KeepOpen(w, nullptr, 1, bound, nullptr, BranchColumn(node, w->rc, node.decided().size()));
+    KeepOpen(w, DecisionPath(), 1, bound, nullptr, BranchColumn(node, w->rc, node.decided().size()));
   } else if (file_root) {
     // Symmetries are looked for on subproblems of a size where finding
     // them costs less than bounding them.
-    FixAndFile(w, nullptr, 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
+    FixAndFile(w, DecisionPath(), 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
   }
   s->queue.Done(w->thread);
   node.Clear();

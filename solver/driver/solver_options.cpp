@@ -298,9 +298,11 @@ void PrintUsage() {
       "                        row (OR-Library), rail (crew scheduling, column by column)\n"
       "                        or steiner (Steiner triple covering); gzip is read in each\n"
       "  --checkpoint FILE     write the search's state to FILE every --checkpoint-every\n"
-      "                        SECONDS (60) and at its end, whole or not at all\n"
+      "                        seconds and at its end, whole or not at all; one instance file\n"
+      "  --checkpoint-every SECONDS\n"
+      "                        the time between checkpoints (a decimal number > 0; 60)\n"
       "  --resume FILE         go on from the checkpoint FILE (written for this instance)\n"
-      "                        instead of from the root; with one instance file\n"
+      "                        instead of from the root; one instance file\n"
       "  --solutions DIR       write the cover of each instance NAME.txt to DIR/NAME.sol\n"
       "                        (DIR must exist): the cost, then the columns from 1, ascending\n"
       "  --quiet               no progress line on standard error\n"
@@ -319,10 +321,11 @@ void PrintUsage() {
       "  0    every instance solved to optimality or proved to have no cover\n"
       "  1    a file could not be read, a cover file or the results could not be\n"
       "       written, or a cover failed its check (the other files are still solved)\n"
-      "  2    usage error: nothing solved\n"
+      "  2    usage error, or a checkpoint to resume from that does not fit: nothing solved\n"
       "  3    some instance stopped at the time or node limit\n"
       "  130  interrupted (Ctrl-C): the instance in progress is reported and its\n"
-      "       cover file written; the files after it are not solved\n"
-      "  (when several apply: 130, then 1, then 3)\n",
+      "       cover file written; the files after it are not solved (SIGTERM: 143,\n"
+      "       SIGHUP: 129)\n"
+      "  (when several apply: the signal's, then 2, then 1, then 3)\n",
       stdout);
 }

@@ -271,6 +271,10 @@ TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
     }
     ExpectConsistent(small, result);
   }
+  // A limit of 0 stops the root's own run at its first look; a limit of 1
+  // lets it end, so its bound is the stronger.
+  EXPECT_LT(covsolve::Solve(instance, node_limit_zero).bound,
+            covsolve::Solve(instance, node_limit_one).bound);
   // A node limit that the search does not pass changes nothing, also when
   // it is reached with the last node, nothing being left open.
   for (long long limit : {full.nodes, full.nodes + 10}) {

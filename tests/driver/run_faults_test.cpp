@@ -156,7 +156,7 @@ TEST_F(RunFaults, InputsThatWouldHoldTheRunEndAtTheLimitOrTheSignal) {
       text += "\n";
     }
     Write("wide.txt", text);
-    const RunResult run = Solve({"--time-limit", "0.1", "wide.txt"}, 30);
+    const RunResult run = Solve({"--time-limit", "0.1", "wide.txt"}, 15);
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(BlockValue(run.out, "wide.txt", "status"), "time limit");
   }

@@ -451,6 +451,7 @@ TEST_F(Randinst, AnOutputFileThatCannotBeOpenedIsNamedWithTheReason) {
   } cases[] = {
       {"missing/out.txt", "No such file or directory"},
       {".", "Is a directory"},
+      {"", "No such file or directory"},  // an empty name names no file, as for a shell's >
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
