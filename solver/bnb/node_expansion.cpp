@@ -149,11 +149,7 @@ void RemakeNode(Worker* w, const OpenNode& unbranched) {
   }
   node.Build();
   if (node.sub().num_rows() == 0) {
-    std::vector<int> cols;
-    node.AddTaken(&cols);
-    long long cost = 0;
-    for (int c : cols) cost += s->core.costs[c];
-    OfferCover(w, cols, cost);
+    OfferSubCover(w, nullptr, 0);  // its decisions cover every row
     node.Clear();
     return;
   }

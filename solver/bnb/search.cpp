@@ -39,12 +39,8 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
   node.Apply(nullptr, {});
   node.Build();
   if (node.sub().num_rows() == 0) {
-    std::vector<int> cols;
-    node.AddTaken(&cols);
-    long long cost = 0;
-    for (int c : cols) cost += s->core.costs[c];
-    s->bounded = true;  // by the cover, which is optimal
-    OfferCover(w, cols, cost);
+    s->bounded = true;  // by the cover its decisions make, which is optimal
+    OfferSubCover(w, nullptr, 0);
     node.Clear();
     return false;
   }
@@ -248,9 +244,10 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   result.resumed_nodes = resumed.nodes;
   result.resumed_seconds = resumed.seconds;
   result.checkpoint_fault = s.checkpoint_fault;
-  // The memory the open nodes hold is given back before the last report.
-  s.queue.Clear();
+  // The last report, while the open nodes still count in the bound; then
+  // the memory they hold is given back.
   ReportProgress(&s, true);
+  s.queue.Clear();
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;
 }

@@ -271,6 +271,19 @@ TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
     }
     ExpectConsistent(small, result);
   }
+  // The last progress report of a stopped search says what its result
+  // says: its open nodes still count, so its bound is not the cover's.
+  {
+    covsolve::Options watched = node_limit_one;
+    covsolve::Progress last{};
+    watched.on_progress = [&last](const covsolve::Progress& progress) { last = progress; };
+    const covsolve::Result result = covsolve::Solve(instance, watched);
+    ASSERT_TRUE(last.has_bound);
+    EXPECT_EQ(last.bound, result.bound);
+    EXPECT_LT(last.bound, full.cost);
+    EXPECT_GT(last.open_nodes, 0);
+    EXPECT_EQ(last.nodes, result.nodes);
+  }
   // A limit of 0 stops the root's own run at its first look; a limit of 1
   // lets it end, so its bound is the stronger.
   EXPECT_LT(covsolve::Solve(instance, node_limit_zero).bound,
