@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,23 @@ void CheckLists(const InstanceLists& lists, const Expected& want) {
   }
 }
 
+// The instance the lists describe: each row's distinct columns, ascending.
+std::vector<std::set<int>> Rows(const InstanceLists& lists) {
+  std::vector<std::set<int>> rows;
+  for (int r = 0; r < lists.num_rows; r++) {
+    rows.emplace_back(lists.row_cols.begin() + static_cast<std::ptrdiff_t>(lists.row_start[r]),
+                      lists.row_cols.begin() + static_cast<std::ptrdiff_t>(lists.row_start[r + 1]));
+  }
+  return rows;
+}
+
+// Two formats read the file alike: the same instance, whatever order and
+// repeats each wrote its rows' columns in.
+bool SameInstance(const InstanceLists& a, const InstanceLists& b) {
+  return a.num_rows == b.num_rows && a.num_cols == b.num_cols && a.costs == b.costs &&
+         Rows(a) == Rows(b);
+}
+
 bool SameLists(const InstanceLists& a, const InstanceLists& b) {
   return a.num_rows == b.num_rows && a.num_cols == b.num_cols && a.costs == b.costs &&
          a.row_start == b.row_start && a.row_cols == b.row_cols;
@@ -198,7 +216,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   const Outcome automatic = Read(FileFormat::kAuto);
-  if (fitting.size() == 1) {
+  // Several formats that read the file alike leave nothing to choose: auto
+  // reads it as the first of them.
+  bool alike = !fitting.empty();
+  for (const FileFormat format : fitting) {
+    alike = alike && SameInstance(named[static_cast<std::size_t>(format) - 1].lists,
+                                  named[static_cast<std::size_t>(fitting[0]) - 1].lists);
+  }
+  if (alike) {
     EXPECT(automatic.read);
     EXPECT(automatic.lists.format == fitting[0]);
     EXPECT(SameLists(automatic.lists, named[static_cast<std::size_t>(fitting[0]) - 1].lists));
