@@ -206,7 +206,10 @@ TEST_F(RunFaults, NamesWithControlBytesAreShownQuotedEverywhere) {
 // why, the file stays, the run fails. Run as "nobody" when the tests run as
 // root, who may write anything.
 TEST_F(RunFaults, ACoverFileThisUserMayNotWriteIsNotReplaced) {
-  if (!UnprivilegedRunsPossible()) GTEST_SKIP() << "cannot run as a user without privileges";
+  if (!UnprivilegedRunsPossible(COVSOLVE_BINARY)) {
+    GTEST_SKIP() << "\"nobody\" cannot run " << COVSOLVE_BINARY
+                 << " (a folder above it shuts other users out)";
+  }
   fs::permissions(folder_, fs::perms::all);
   fs::permissions(capture_, fs::perms::all);
   Write("small.txt", kSmall);

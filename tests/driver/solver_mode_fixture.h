@@ -81,10 +81,21 @@ inline std::string MakeTemporaryFolder(const char* stem) {
 // may not write everything (the tests themselves may run as root).
 constexpr uid_t kUnprivileged = 65534;
 
-// True when a child can run as a user who is refused what the mode bits
-// refuse: the tests run as another user than root, or as root able to
-// become "nobody".
-inline bool UnprivilegedRunsPossible() { return getuid() != 0 || geteuid() == 0; }
+// True when a child can run `program` as a user who is refused what the
+// mode bits refuse: the tests run as another user than root, or as root
+// able to become "nobody" who may then reach and run the program (a build
+// inside a folder that shuts other users out is out of its reach).
+inline bool UnprivilegedRunsPossible(const std::string& program) {
+  if (getuid() != 0) return true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool dropped =
+        setgroups(0, nullptr) == 0 && setgid(kUnprivileged) == 0 && setuid(kUnprivileged) == 0;
+    _exit(dropped && access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int raw = 0;
+  return pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
 
 // Starts `program` with `args` in `folder`, standard input from
 // `input_descriptor` (or /dev/null when -1), standard output and error into

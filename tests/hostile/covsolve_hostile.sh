@@ -43,6 +43,12 @@ as_nobody=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
   chmod 755 "$scratch"
+  # A build inside a folder that shuts other users out is out of nobody's
+  # reach: the cases that need that user are then skipped, and said so.
+  if ! "${as_nobody[@]}" test -x "$covsolve"; then
+    echo "note: \"nobody\" cannot run $covsolve; the permission cases are skipped"
+    as_nobody=()
+  fi
 fi
 # True when permissions bind this run: it is not root's, or it can be
 # nobody's.

@@ -92,6 +92,19 @@ std::string WithoutSanitizerNotes(const std::string& err) {
 // run as root.
 constexpr uid_t kNobody = 65534;
 
+// True unless the tests run as root and "nobody" cannot reach and run
+// randinst (a build inside a folder that shuts other users out).
+bool NobodyCanRunRandinst() {
+  if (getuid() != 0) return true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    _exit(dropped && access(RANDINST_BINARY, X_OK) == 0 ? 0 : 1);
+  }
+  int raw = 0;
+  return pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
 // Runs in the child, before randinst starts.
 void LimitChild(const RunOptions& options) {
   if (options.limit_memory) {
@@ -492,6 +505,10 @@ TEST_F(Randinst, AFailedWriteEndsWithAFaultAndLeavesNoPartialFile) {
 // is not replaced, though its folder would allow the rename, as a shell's
 // ">" would refuse it. The file that was there keeps its content.
 TEST_F(Randinst, AnOutputPathInAReadOnlyPlaceIsNamedAndNothingIsWritten) {
+  if (!NobodyCanRunRandinst()) {
+    GTEST_SKIP() << "\"nobody\" cannot run " << RANDINST_BINARY
+                 << " (a folder above it shuts other users out)";
+  }
   std::vector<std::string> paths = {"/sys/out.txt", "/proc/out.txt"};
   const std::string read_only = Path("read-only");
   const std::string writable = Path("writable");
