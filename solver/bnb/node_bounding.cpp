@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lagrange/pricing_core.h"
+
 namespace covsolve {
 namespace {
 
@@ -62,6 +64,17 @@ void OfferCoreGreedyCover(Worker* w, const double* u, const DualCore& core) {
   std::vector<int>& chosen = w->greedy.chosen;
   for (int t = 0; t < count; t++) chosen[t] = core.cols[chosen[t]];
   OfferSubCover(w, chosen.data(), count);
+}
+
+// The pricing core of the reduced costs `rc` (per column of `problem`),
+// built into `workspace`, with the columns' reduced costs.
+DualCore FinalCore(const DualProblem& problem, const double* rc, DualWorkspace* workspace) {
+  BuildPricingCore(problem, rc, kCorePerRow, workspace);
+  for (std::size_t k = 0; k < workspace->core_cols.size(); k++) {
+    workspace->core_reduced_cost[k] = rc[workspace->core_cols[k]];
+  }
+  return {PricingCoreView(problem, *workspace), workspace->core_cols.data(),
+          workspace->core_reduced_cost.data()};
 }
 
 void OnBetter(void* context, const double* u, const double* reduced_cost, const DualCore* core) {
@@ -141,8 +154,15 @@ DualOutcome BoundSubproblem(Worker* w, bool root) {
     }
     OfferSubCover(w, lagrangian.data(), static_cast<int>(lagrangian.size()));
   } else if (!outcome.cut_off && !outcome.stopped) {
-    // RunDual leaves the reduced costs at the final multipliers.
-    OfferGreedyCover(w, w->u.data(), w->rc.data());
+    // RunDual leaves the reduced costs at the final multipliers. On many
+    // columns a row the greedy runs over their core: over all of them it
+    // took most of a node's time (on rail507, half of the search's), and
+    // the columns it takes have small reduced costs anyway.
+    if (settings.core_per_row > 0) {
+      OfferCoreGreedyCover(w, w->u.data(), FinalCore(problem, w->rc.data(), &w->dual));
+    } else {
+      OfferGreedyCover(w, w->u.data(), w->rc.data());
+    }
   }
   return outcome;
 }
