@@ -42,22 +42,26 @@ bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& ow
     Decide(decision.column, decision.taken);
     decided_.push_back(decision);
   }
+  // Each row's free columns, counted over the free columns (deep in the
+  // tree most are decided or dropped). A column taken for a row below
+  // covers every row it is in, so the counts of the rows still uncovered
+  // stay true.
+  const LineLists& col_rows = core_.matrix.cols;
+  free_count_.assign(static_cast<std::size_t>(core_.num_rows()), 0);
+  for (int c = 0; c < core_.num_cols(); c++) {
+    if (!IsFree(c)) continue;
+    for (const int* row = col_rows.begin(c); row != col_rows.end(c); ++row) free_count_[*row]++;
+  }
   const LineLists& row_cols = core_.matrix.rows;
   for (int r = 0; r < core_.num_rows(); r++) {
     if (covered_[r] > 0) continue;
-    int count = 0;
-    int last = -1;
-    for (const int* col = row_cols.begin(r); col != row_cols.end(r); ++col) {
-      if (IsFree(*col)) {
-        count++;
-        last = *col;
-      }
-    }
-    if (count == 0) return false;
-    if (count == 1) {
-      Decide(last, true);
-      decided_.push_back({last, true});
-    }
+    if (free_count_[r] == 0) return false;
+    if (free_count_[r] > 1) continue;
+    const int* col = row_cols.begin(r);
+    while (!IsFree(*col)) ++col;
+    const int last = *col;
+    Decide(last, true);
+    decided_.push_back({last, true});
   }
   return true;
 }

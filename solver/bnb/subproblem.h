@@ -73,6 +73,7 @@ class NodeState {
   std::vector<int> sub_col_;    // core column -> sub column, or -1
   std::vector<int> sub_row_;    // core row -> sub row, or -1
   std::vector<int> touched_;    // core columns whose decision is set
+  std::vector<int> free_count_;  // per core row: its free columns (Apply's scratch)
   std::vector<Decision> decided_;
   Subproblem sub_;
 };

@@ -18,8 +18,12 @@ struct Evaluation {
   double margin;
 };
 
-// One evaluation: the reduced costs, L(u) and its rounding margin.
-Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced_cost) {
+// One evaluation: the reduced costs, L(u) and its rounding margin. With
+// `cover`, also how many columns of the Lagrangian solution (rc < 0) cover
+// each row, counted while the column's rows are at hand.
+Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced_cost,
+                    int* cover = nullptr) {
+  if (cover != nullptr) std::memset(cover, 0, sizeof(int) * static_cast<std::size_t>(problem.num_rows));
   double value = problem.fixed_cost;
   double magnitude = std::fabs(problem.fixed_cost);
   for (int i = 0; i < problem.num_rows; i++) {
@@ -32,17 +36,31 @@ Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced
   double column_errors = 0.0;  // the delta(j) of the columns whose rc(j) may be too high
   for (int j = 0; j < problem.num_cols; j++) {
     const double cost = problem.cost[j];
-    double rc = cost;
-    for (std::size_t k = start[j]; k < start[j + 1]; k++) rc -= u[rows[k]];
+    // The multipliers of the column's rows, in four partial sums that do
+    // not wait on each other (the rounding bound is that of any order).
+    const int* row = rows + start[j];
+    const int* const end = rows + start[j + 1];
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (; end - row >= 4; row += 4) {
+      s0 += u[row[0]];
+      s1 += u[row[1]];
+      s2 += u[row[2]];
+      s3 += u[row[3]];
+    }
+    for (; row != end; ++row) s0 += u[*row];
+    const double sum = (s0 + s1) + (s2 + s3);
+    const double rc = cost - sum;
     reduced_cost[j] = rc;
-    // cost - rc is the sum of the multipliers subtracted, to first order.
-    const double delta = static_cast<double>(start[j + 1] - start[j]) * kMarginFactor *
-                         (std::fabs(cost) + std::fabs(cost - rc));
+    const double delta =
+        static_cast<double>(start[j + 1] - start[j]) * kMarginFactor * (std::fabs(cost) + sum);
     if (rc < delta) column_errors += delta;
     if (rc < 0.0) {
       value += rc;
       magnitude -= rc;
       terms += 1.0;
+      if (cover != nullptr) {
+        for (std::size_t k = start[j]; k < start[j + 1]; k++) cover[rows[k]]++;
+      }
     }
   }
   return {value, terms * kMarginFactor * magnitude + column_errors};
@@ -65,22 +83,15 @@ double EvaluateDual(const DualProblem& problem, const double* u, double* reduced
 
 namespace {
 
-// The subgradient at the Lagrangian solution (the columns with rc < 0): 1
-// minus how often they cover the row; a row whose multiplier is 0 and that
-// is covered more than once keeps 0, since the step could not lower it.
-// Returns its squared norm.
-double Subgradient(const DualProblem& problem, const double* u, const double* rc,
-                   DualWorkspace* workspace) {
+// The subgradient at the Lagrangian solution (the columns with rc < 0),
+// from how often they cover each row (workspace->cover, as Evaluate counts
+// it): 1 minus that; a row whose multiplier is 0 and that is covered more
+// than once keeps 0, since the step could not lower it. Returns its
+// squared norm.
+double Subgradient(const DualProblem& problem, const double* u, DualWorkspace* workspace) {
   const int m = problem.num_rows;
-  int* cover = workspace->cover.data();
+  const int* cover = workspace->cover.data();
   double* g = workspace->subgradient.data();
-  std::memset(cover, 0, sizeof(int) * static_cast<std::size_t>(m));
-  for (int j = 0; j < problem.num_cols; j++) {
-    if (!(rc[j] < 0.0)) continue;
-    for (std::size_t k = problem.col_start[j]; k < problem.col_start[j + 1]; k++) {
-      cover[problem.col_rows[k]]++;
-    }
-  }
   double norm = 0.0;
   for (int i = 0; i < m; i++) {
     double component = 1.0 - cover[i];
@@ -183,8 +194,8 @@ void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, d
     }
     if (Hopeless(settings, iteration, outcome->bound, &window_start)) break;
     if (iteration % settings.pricing_interval == 0) {
-      const Evaluation full = Evaluate(problem, u, rc);
-      const bool exact = Subgradient(problem, u, rc, workspace) == 0.0;
+      const Evaluation full = Evaluate(problem, u, rc, workspace->cover.data());
+      const bool exact = Subgradient(problem, u, workspace) == 0.0;
       priced_last = true;
       // The core of these reduced costs comes first, so that the listener
       // can build its cover from it.
@@ -200,8 +211,8 @@ void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, d
       }
     }
     double* core_rc = workspace->core_reduced_cost.data();
-    const Evaluation on_core = Evaluate(core, u, core_rc);
-    const double norm = Subgradient(core, u, core_rc, workspace);
+    const Evaluation on_core = Evaluate(core, u, core_rc, workspace->cover.data());
+    const double norm = Subgradient(core, u, workspace);
     if (on_core.value > best_core_value) {
       best_core_value = on_core.value;
       stall = 0;
@@ -218,8 +229,8 @@ void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, d
     priced_last = false;
   }
   if (!priced_last && !outcome->cut_off && !outcome->stopped) {
-    const Evaluation full = Evaluate(problem, u, rc);
-    const bool exact = Subgradient(problem, u, rc, workspace) == 0.0;
+    const Evaluation full = Evaluate(problem, u, rc, workspace->cover.data());
+    const bool exact = Subgradient(problem, u, workspace) == 0.0;
     TakeFullEvaluation(problem, settings, full, exact, u, rc, nullptr, best_u, listener, outcome);
   }
   std::memcpy(u, best_u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
@@ -252,8 +263,8 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
       break;
     }
     if (Hopeless(settings, iteration, outcome->bound, &window_start)) break;
-    const Evaluation evaluation = Evaluate(problem, u, rc);
-    const double norm = Subgradient(problem, u, rc, workspace);
+    const Evaluation evaluation = Evaluate(problem, u, rc, workspace->cover.data());
+    const double norm = Subgradient(problem, u, workspace);
     // With a zero norm every row is covered, those with a positive
     // multiplier exactly once: the Lagrangian solution is a cover whose
     // cost is the true L(u), so no bound can exceed it and the run is over.

@@ -14,10 +14,10 @@
 // toward a target (the best cover known) to raise L.
 //
 // Rounding. The computed L(u) may lie above the true one, for two reasons:
-//  - each rc(j) is the cost less the multipliers of j's rows, subtracted
-//    one by one; with eps = 2^-53, the unit roundoff, the computed rc(j)
-//    lies within delta(j) = rows(j) * eps * (|cost(j)| + the multipliers
-//    subtracted) of the true one, to first order. A column whose computed
+//  - each rc(j) is the cost less the sum of the multipliers of j's rows
+//    (added in any order); with eps = 2^-53, the unit roundoff, the
+//    computed rc(j) lies within delta(j) = rows(j) * eps * (|cost(j)| +
+//    that sum) of the true one, to first order. A column whose computed
 //    rc(j) is below delta(j) may truly be negative (or more negative than
 //    computed): its term can be too high by up to delta(j);
 //  - L is then a sum of N terms (the fixed cost, the multipliers and the

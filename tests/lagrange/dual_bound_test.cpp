@@ -81,32 +81,36 @@ TEST(EvaluateDual, TheMarginCoversTheRoundingError) {
 }
 
 // Reduced costs that round to 0 or above while truly below it: every
-// column costs 2^31 - 1 and covers every row; one multiplier is that cost,
-// the others 1.1e-7, each too small to move the difference it is taken
-// from, so every column's reduced cost is computed as 0 where it truly is
-// -1.1e-5. Summed over thousands of columns, the true bound lies well below
-// the computed one; the margin must reach down to it.
+// column costs 2^31 - 1 and covers every row; the first four multipliers
+// are a quarter of that cost each, the others 2.5e-8, each too small to move
+// the partial sum of multipliers it is added to (each partial sum starts
+// with a quarter), so every column's reduced cost is computed as 0 where
+// it truly is -1e-5. Summed
+// over thousands of columns, the true bound lies well below the computed
+// one; the margin must reach down to it.
 TEST(EvaluateDual, TheMarginCoversReducedCostsRoundedUpToZero) {
-  constexpr int kSmallRows = 100;
+  constexpr int kLargeRows = 4;
+  constexpr int kSmallRows = 400;
+  constexpr int kRows = kLargeRows + kSmallRows;
   constexpr int kCols = 20000;
   const double cost = 2147483647.0;
-  const double tiny = 1.1e-7;
+  const double tiny = 2.5e-8;
   std::vector<double> costs(kCols, cost);
-  std::vector<double> u(kSmallRows + 1, tiny);
-  u[kSmallRows] = cost;
+  std::vector<double> u(kRows, tiny);
+  for (int i = 0; i < kLargeRows; i++) u[i] = cost / kLargeRows;
   std::vector<std::size_t> col_start{0};
   std::vector<int> col_row;
   for (int j = 0; j < kCols; j++) {
-    for (int i = 0; i <= kSmallRows; i++) col_row.push_back(i);
+    for (int i = 0; i < kRows; i++) col_row.push_back(i);
     col_start.push_back(col_row.size());
   }
   covsolve::DualProblem problem{};
-  problem.num_rows = kSmallRows + 1;
+  problem.num_rows = kRows;
   problem.num_cols = kCols;
   problem.cost = costs.data();
   problem.col_start = col_start.data();
   problem.col_rows = col_row.data();
-  problem.longest_column = kSmallRows + 1;
+  problem.longest_column = kRows;
   std::vector<double> reduced(kCols);
   double margin = 0.0;
   const double value = covsolve::EvaluateDual(problem, u.data(), reduced.data(), &margin);
