@@ -92,14 +92,16 @@ double Subgradient(const DualProblem& problem, const double* u, DualWorkspace* w
   const int m = problem.num_rows;
   const int* cover = workspace->cover.data();
   double* g = workspace->subgradient.data();
-  double norm = 0.0;
+  // Whole numbers: the norm is summed exactly, without waiting on a
+  // floating-point sum.
+  long long norm = 0;
   for (int i = 0; i < m; i++) {
-    double component = 1.0 - cover[i];
-    if (component < 0.0 && u[i] <= 0.0) component = 0.0;
+    int component = 1 - cover[i];
+    if (component < 0 && u[i] <= 0.0) component = 0;
     g[i] = component;
-    norm += component * component;
+    norm += static_cast<long long>(component) * component;
   }
-  return norm;
+  return static_cast<double>(norm);
 }
 
 double Cutoff(const DualSettings& settings) {
@@ -139,9 +141,14 @@ bool Hopeless(const DualSettings& settings, int iteration, double bound, double*
   return bound + rise * windows_left <= Cutoff(settings);
 }
 
-bool ShouldStop(const DualListener* listener) {
-  return listener != nullptr && listener->should_stop != nullptr &&
-         listener->should_stop(listener->context);
+// The listener is asked whether to stop every kStopCheckEvery steps: the
+// question reads the clock and may take a lock, which on small instances
+// cost as much as a step.
+constexpr int kStopCheckEvery = 8;
+
+bool ShouldStop(const DualListener* listener, int iteration) {
+  return iteration > 0 && iteration % kStopCheckEvery == 0 && listener != nullptr &&
+         listener->should_stop != nullptr && listener->should_stop(listener->context);
 }
 
 // Takes the full evaluation `evaluation` at `u` (with its reduced costs
@@ -188,7 +195,7 @@ void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, d
   bool priced_last = false;  // the multipliers have not moved since the last pricing
   double window_start = -HUGE_VAL;
   for (int iteration = 0; iteration < settings.max_iterations; iteration++) {
-    if (iteration > 0 && ShouldStop(listener)) {
+    if (ShouldStop(listener, iteration)) {
       outcome->stopped = true;
       break;
     }
@@ -258,7 +265,7 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
   double window_start = -HUGE_VAL;
 
   for (int iteration = 0; iteration < settings.max_iterations; iteration++) {
-    if (iteration > 0 && ShouldStop(listener)) {
+    if (ShouldStop(listener, iteration)) {
       outcome->stopped = true;
       break;
     }
