@@ -29,10 +29,13 @@ constexpr int kSonStallLimit = 30;
 // random shapes, the NRF shape and the Steiner instances, for 10 to 30 %
 // more nodes; windows of 30 to 60 steps all do about as well.
 constexpr int kSonGiveUpWindow = 40;
-// Covers are built from every this many improvements of the bound: at the
-// root, and in a son's run (where each also ends with one).
+// At the root, covers are built from every this many improvements of the
+// bound. A son's run builds one cover, at its end: building one also from
+// every third improvement, as it did, took 10 to 30 % of the search's time
+// (on scpnrf1, the C and D shapes, stn45 and an NRE shape) for covers
+// that the sons' last ones found about as soon (rail507: 176 at 2.3 s
+// against 7.0 s; nodes within 10 % either way).
 constexpr int kRootCoverEvery = 5;
-constexpr int kSonCoverEvery = 3;
 // Pricing (lagrange/pricing_core.h): a subproblem with more than
 // kCoreColumnRatio columns per row is bounded over a core of each row's
 // kCorePerRow cheapest columns, all columns priced again every
@@ -80,8 +83,7 @@ DualCore FinalCore(const DualProblem& problem, const double* rc, DualWorkspace* 
 void OnBetter(void* context, const double* u, const double* reduced_cost, const DualCore* core) {
   Listener* listener = static_cast<Listener*>(context);
   Worker* w = listener->worker;
-  if (!listener->root && (w->son_improvements++ % kSonCoverEvery) != 0) return;
-  if (listener->root && (w->root_improvements++ % kRootCoverEvery) != 0) return;
+  if (!listener->root || (w->root_improvements++ % kRootCoverEvery) != 0) return;
   if (core != nullptr) {
     OfferCoreGreedyCover(w, u, *core);
   } else {

@@ -92,7 +92,6 @@ struct Worker {
   // had some.
   SubproblemSymmetry symmetry;
   int root_improvements = 0;
-  int son_improvements = 0;
 };
 
 // The columns of a core cover in the instance's numbering, with the
