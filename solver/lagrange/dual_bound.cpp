@@ -94,10 +94,13 @@ double Subgradient(const DualProblem& problem, const double* u, DualWorkspace* w
   double* g = workspace->subgradient.data();
   // Whole numbers: the norm is summed exactly, without waiting on a
   // floating-point sum.
+  // (Without branches: whether a row is covered once, never or more often
+  // follows no pattern a branch predictor could learn.)
   long long norm = 0;
   for (int i = 0; i < m; i++) {
-    int component = 1 - cover[i];
-    if (component < 0 && u[i] <= 0.0) component = 0;
+    const int over = 1 - cover[i];
+    const int keep = static_cast<int>(over >= 0) | static_cast<int>(u[i] > 0.0);
+    const int component = over * keep;
     g[i] = component;
     norm += static_cast<long long>(component) * component;
   }
