@@ -1,0 +1,73 @@
+// A node's decisions applied to the core (bnb/subproblem.h): the rows left
+// with one free column take it, a row left with none ends the node.
+#include "bnb/subproblem.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The core whose rows list these columns (0-based), unit costs.
+covsolve::CoverInstance CoreOf(int num_cols, const std::vector<std::vector<int>>& rows) {
+  covsolve::LineLists columns;
+  columns.start.push_back(0);
+  for (int j = 0; j < num_cols; j++) {
+    for (std::size_t i = 0; i < rows.size(); i++) {
+      for (int c : rows[i]) {
+        if (c == j) columns.entries.push_back(static_cast<int>(i));
+      }
+    }
+    columns.start.push_back(columns.entries.size());
+  }
+  covsolve::CoverInstance core;
+  core.costs.assign(static_cast<std::size_t>(num_cols), 1);
+  core.matrix = covsolve::MatrixFromColumns(static_cast<int>(rows.size()), columns);
+  return core;
+}
+
+}  // namespace
+
+// Rows 0..3 of columns 0..4. Each case applies its decisions and says
+// whether some row is left without a column, and which columns the rows
+// left with one were given, in the rows' order. A column given to a row
+// covers the rows after it that it is in, which then take nothing more.
+TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
+  const covsolve::CoverInstance core = CoreOf(5, {{0, 1}, {1, 2}, {2, 3, 4}, {0, 4}});
+  const struct {
+    const char* name;
+    std::vector<covsolve::Decision> decisions;
+    std::vector<unsigned char> dropped;
+    bool feasible;
+    std::vector<int> forced;  // the columns taken for rows left with one
+  } cases[] = {
+      {"nothing decided", {}, {0, 0, 0, 0, 0}, true, {}},
+      {"row 0 left with column 1, which covers row 1",
+       {{0, false}}, {0, 0, 0, 0, 0}, true, {1, 4}},
+      {"the same by a column dropped for the whole search", {}, {1, 0, 0, 0, 0}, true, {1, 4}},
+      {"row 1 has no column left", {{1, false}, {2, false}}, {0, 0, 0, 0, 0}, false, {}},
+      {"taken columns cover rows with none left",
+       {{1, true}, {2, false}, {3, true}, {4, false}}, {0, 0, 0, 0, 0}, true, {0}},
+      {"a row covered by a taken column needs none", {{1, true}, {0, false}}, {0, 0, 0, 0, 0},
+       true, {4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    covsolve::NodeState node(core, c.dropped);
+    const std::size_t own = c.decisions.size();
+
+    const bool feasible = node.Apply(nullptr, c.decisions);
+
+    EXPECT_EQ(feasible, c.feasible);
+    if (!feasible) continue;
+    std::vector<int> forced;
+    for (std::size_t t = own; t < node.decided().size(); t++) {
+      EXPECT_TRUE(node.decided()[t].taken);
+      forced.push_back(node.decided()[t].column);
+    }
+    EXPECT_EQ(forced, c.forced);
+    node.Build();
+    for (int j = 0; j < node.sub().num_cols(); j++) EXPECT_TRUE(node.IsFree(node.sub().col_id[j]));
+    node.Clear();
+  }
+}
