@@ -23,7 +23,9 @@ struct Evaluation {
 // each row, counted while the column's rows are at hand.
 Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced_cost,
                     int* cover = nullptr) {
-  if (cover != nullptr) std::memset(cover, 0, sizeof(int) * static_cast<std::size_t>(problem.num_rows));
+  if (cover != nullptr) {
+    std::memset(cover, 0, sizeof(int) * static_cast<std::size_t>(problem.num_rows));
+  }
   double value = problem.fixed_cost;
   double magnitude = std::fabs(problem.fixed_cost);
   for (int i = 0; i < problem.num_rows; i++) {
@@ -92,10 +94,9 @@ double Subgradient(const DualProblem& problem, const double* u, DualWorkspace* w
   const int m = problem.num_rows;
   const int* cover = workspace->cover.data();
   double* g = workspace->subgradient.data();
-  // Whole numbers: the norm is summed exactly, without waiting on a
-  // floating-point sum.
-  // (Without branches: whether a row is covered once, never or more often
-  // follows no pattern a branch predictor could learn.)
+  // In whole numbers, so that the norm is summed exactly without waiting
+  // on a floating-point sum, and without branches: whether a row is
+  // covered once, never or more often follows no pattern to predict.
   long long norm = 0;
   for (int i = 0; i < m; i++) {
     const int over = 1 - cover[i];

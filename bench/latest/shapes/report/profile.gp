@@ -5,8 +5,8 @@ set title 'Performance profile: 21 instances, time limit 120 s per instance and 
 set xlabel "τ: time as a multiple of the fastest solver's time on the instance (log scale)"
 set ylabel 'instances solved within τ (%)'
 set logscale x
-set xrange [1:16.0182]
-set xtics (1, 2, 5, 10)
+set xrange [1:32.6633]
+set xtics (1, 2, 5, 10, 20)
 set yrange [0:105]
 set ytics 0,20,100
 set format x '%g'
