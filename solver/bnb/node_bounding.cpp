@@ -70,12 +70,9 @@ void OfferCoreGreedyCover(Worker* w, const double* u, const DualCore& core) {
 }
 
 // The pricing core of the reduced costs `rc` (per column of `problem`),
-// built into `workspace`, with the columns' reduced costs.
+// built into `workspace`.
 DualCore FinalCore(const DualProblem& problem, const double* rc, DualWorkspace* workspace) {
   BuildPricingCore(problem, rc, kCorePerRow, workspace);
-  for (std::size_t k = 0; k < workspace->core_cols.size(); k++) {
-    workspace->core_reduced_cost[k] = rc[workspace->core_cols[k]];
-  }
   return {PricingCoreView(problem, *workspace), workspace->core_cols.data(),
           workspace->core_reduced_cost.data()};
 }

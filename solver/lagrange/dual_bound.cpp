@@ -212,9 +212,6 @@ void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, d
       // can build its cover from it.
       BuildPricingCore(problem, rc, settings.core_per_row, workspace);
       core = PricingCoreView(problem, *workspace);
-      for (std::size_t k = 0; k < workspace->core_cols.size(); k++) {
-        workspace->core_reduced_cost[k] = rc[workspace->core_cols[k]];
-      }
       const DualCore seen{core, workspace->core_cols.data(), workspace->core_reduced_cost.data()};
       if (TakeFullEvaluation(problem, settings, full, exact, u, rc, &seen, best_u, listener,
                              outcome)) {

@@ -89,6 +89,7 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
   workspace->core_row_start = std::move(core_rows.start);
   workspace->core_row_cols = std::move(core_rows.entries);
   workspace->core_reduced_cost.resize(cols.size());
+  for (std::size_t k = 0; k < cols.size(); k++) workspace->core_reduced_cost[k] = rc[cols[k]];
 }
 
 DualProblem PricingCoreView(const DualProblem& problem, const DualWorkspace& workspace) {

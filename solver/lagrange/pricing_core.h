@@ -16,7 +16,8 @@ namespace covsolve {
 // Fills workspace's core from `problem`'s reduced costs `rc`: for each row
 // its `per_row` columns of smallest reduced cost, and the columns whose
 // reduced cost is below 0 (at most per_row times the rows of them, the
-// smallest first), each once, in ascending order.
+// smallest first), each once, in ascending order, with their reduced costs
+// (workspace->core_reduced_cost).
 void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
                       DualWorkspace* workspace);
 

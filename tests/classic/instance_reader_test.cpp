@@ -15,6 +15,7 @@
 #include "classic/instance_reader.h"
 #include "classic/problem_record.h"
 #include "support/test_support.h"
+#include "support/unprivileged_user.h"
 
 namespace {
 
@@ -414,11 +415,7 @@ TEST(LeggiDeathTest, AFileThisUserMayNotReadIsNamedWithItsReason) {
   const std::string want = "\n" + unreadable + ": the file cannot be opened: Permission denied\n";
   EXPECT_EXIT(
       {
-        constexpr uid_t kNobody = 65534;
-        if (getuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-          std::_Exit(2);
-        }
+        if (getuid() == 0 && !BecomeNobody()) std::_Exit(2);
         const ReadOutcome read = ReadFile(unreadable);
         const bool refused = read.result == 0 && read.output == want;
         const bool beside = ReadFile(readable).result == 1;

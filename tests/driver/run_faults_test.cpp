@@ -206,7 +206,7 @@ TEST_F(RunFaults, NamesWithControlBytesAreShownQuotedEverywhere) {
 // why, the file stays, the run fails. Run as "nobody" when the tests run as
 // root, who may write anything.
 TEST_F(RunFaults, ACoverFileThisUserMayNotWriteIsNotReplaced) {
-  if (!UnprivilegedRunsPossible(COVSOLVE_BINARY)) {
+  if (!NobodyCanRun(COVSOLVE_BINARY)) {
     GTEST_SKIP() << "\"nobody\" cannot run " << COVSOLVE_BINARY
                  << " (a folder above it shuts other users out)";
   }

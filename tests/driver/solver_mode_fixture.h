@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/unprivileged_user.h"
+
 namespace solver_mode_test {
 
 namespace fs = std::filesystem;
@@ -77,26 +79,6 @@ inline std::string MakeTemporaryFolder(const char* stem) {
   return pattern;
 }
 
-// The user id of "nobody", whom tests run as when they need a user who
-// may not write everything (the tests themselves may run as root).
-constexpr uid_t kUnprivileged = 65534;
-
-// True when a child can run `program` as a user who is refused what the
-// mode bits refuse: the tests run as another user than root, or as root
-// able to become "nobody" who may then reach and run the program (a build
-// inside a folder that shuts other users out is out of its reach).
-inline bool UnprivilegedRunsPossible(const std::string& program) {
-  if (getuid() != 0) return true;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const bool dropped =
-        setgroups(0, nullptr) == 0 && setgid(kUnprivileged) == 0 && setuid(kUnprivileged) == 0;
-    _exit(dropped && access(program.c_str(), X_OK) == 0 ? 0 : 1);
-  }
-  int raw = 0;
-  return pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
-
 // Starts `program` with `args` in `folder`, standard input from
 // `input_descriptor` (or /dev/null when -1), standard output and error into
 // the files named. SIGINT is given its default action in the child, as a
@@ -108,10 +90,7 @@ inline pid_t Start(const std::string& program, const std::vector<std::string>& a
   const pid_t pid = fork();
   if (pid != 0) return pid;
   signal(SIGINT, SIG_DFL);
-  if (unprivileged && getuid() == 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
-    _exit(124);
-  }
+  if (unprivileged && getuid() == 0 && !BecomeNobody()) _exit(124);
   const int input = input_descriptor >= 0 ? input_descriptor : open("/dev/null", O_RDONLY);
   const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -24,6 +24,7 @@
 #include "classic/instance_reader.h"
 #include "classic/problem_record.h"
 #include "support/test_support.h"
+#include "support/unprivileged_user.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define RANDINST_TEST_ASAN 1
@@ -88,23 +89,6 @@ std::string WithoutSanitizerNotes(const std::string& err) {
 #endif
 }
 
-// The user id of "nobody", whom the permission cases run as when the tests
-// run as root.
-constexpr uid_t kNobody = 65534;
-
-// True unless the tests run as root and "nobody" cannot reach and run
-// randinst (a build inside a folder that shuts other users out).
-bool NobodyCanRunRandinst() {
-  if (getuid() != 0) return true;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const bool dropped = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
-    _exit(dropped && access(RANDINST_BINARY, X_OK) == 0 ? 0 : 1);
-  }
-  int raw = 0;
-  return pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
-
 // Runs in the child, before randinst starts.
 void LimitChild(const RunOptions& options) {
   if (options.limit_memory) {
@@ -123,10 +107,7 @@ void LimitChild(const RunOptions& options) {
     setrlimit(RLIMIT_FSIZE, &size);
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
   }
-  if (options.unprivileged && getuid() == 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-    _exit(124);
-  }
+  if (options.unprivileged && getuid() == 0 && !BecomeNobody()) _exit(124);
 }
 
 // Each test runs randinst in a scratch folder of its own; what it prints is
@@ -505,7 +486,7 @@ TEST_F(Randinst, AFailedWriteEndsWithAFaultAndLeavesNoPartialFile) {
 // is not replaced, though its folder would allow the rename, as a shell's
 // ">" would refuse it. The file that was there keeps its content.
 TEST_F(Randinst, AnOutputPathInAReadOnlyPlaceIsNamedAndNothingIsWritten) {
-  if (!NobodyCanRunRandinst()) {
+  if (!NobodyCanRun(RANDINST_BINARY)) {
     GTEST_SKIP() << "\"nobody\" cannot run " << RANDINST_BINARY
                  << " (a folder above it shuts other users out)";
   }
