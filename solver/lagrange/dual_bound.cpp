@@ -1,5 +1,6 @@
 #include "lagrange/dual_bound.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -94,18 +95,20 @@ double Subgradient(const DualProblem& problem, const double* u, DualWorkspace* w
   const int m = problem.num_rows;
   const int* cover = workspace->cover.data();
   double* g = workspace->subgradient.data();
-  // In whole numbers, so that the norm is summed exactly without waiting
-  // on a floating-point sum, and without branches: whether a row is
-  // covered once, never or more often follows no pattern to predict.
-  long long norm = 0;
+  // Without branches, since whether a row is covered once, never or more
+  // often follows no pattern to predict; in vector lanes.
   for (int i = 0; i < m; i++) {
-    const int over = 1 - cover[i];
-    const int keep = static_cast<int>(over >= 0) | static_cast<int>(u[i] > 0.0);
-    const int component = over * keep;
-    g[i] = component;
-    norm += static_cast<long long>(component) * component;
+    const double over = 1.0 - static_cast<double>(cover[i]);
+    const double raised = over > 0.0 ? over : 0.0;
+    g[i] = u[i] > 0.0 ? over : raised;
   }
-  return static_cast<double>(norm);
+  // The components are whole numbers, so their squares add up exactly
+  // in any order (while the sum stays below 2^53: a thousand rows each
+  // covered a million times over): the lanes may each keep a partial sum.
+  double norm = 0.0;
+#pragma omp simd reduction(+ : norm)
+  for (int i = 0; i < m; i++) norm += g[i] * g[i];
+  return norm;
 }
 
 double Cutoff(const DualSettings& settings) {

@@ -504,9 +504,14 @@ TEST(Solve, AHelperOfAnotherInstanceIsLeftOutAndTheSearchGoesOn) {
     const covsolve::Result result = covsolve::Solve(instance, spread);
     EXPECT_EQ(result.status, covsolve::Status::kOptimal);
     EXPECT_EQ(result.cost, alone.cost);
-    EXPECT_EQ(helpers.lost(),
-              std::vector<std::string>{"helper 0: its instance is not the master's (the cores "
-                                       "the reduction made differ)"});
+    // Helper 0 is lost once it is asked; a search that its master's own
+    // thread ends first (on a loaded machine) never asks it.
+    const std::vector<std::string> lost =
+        helpers.asked(0) > 0
+            ? std::vector<std::string>{"helper 0: its instance is not the master's (the cores "
+                                       "the reduction made differ)"}
+            : std::vector<std::string>{};
+    EXPECT_EQ(helpers.lost(), lost);
   }
 }
 

@@ -44,6 +44,7 @@ class HelperThreads : public covsolve::HelperLink {
     {
       std::lock_guard<std::mutex> lock(to.mutex);
       to.inbox.push_back(message);
+      to.asked++;
     }
     to.sent.notify_one();
   }
@@ -67,6 +68,12 @@ class HelperThreads : public covsolve::HelperLink {
     std::lock_guard<std::mutex> lock(mutex_);
     return answered_count_;
   }
+  // The messages sent to helper `helper`.
+  int asked(int helper) const {
+    Helper& to = *helpers_[helper];
+    std::lock_guard<std::mutex> lock(to.mutex);
+    return to.asked;
+  }
   // What Lost was told, in order.
   std::vector<std::string> lost() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -80,6 +87,7 @@ class HelperThreads : public covsolve::HelperLink {
     std::condition_variable sent;
     std::deque<std::string> inbox;
     bool ended = false;
+    int asked = 0;
   };
 
   void Serve(Helper* helper, const covsolve::Instance& instance, int index) {
