@@ -1,6 +1,5 @@
 #include "lagrange/dual_bound.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
