@@ -5,13 +5,13 @@ set title 'covsolve on scpnrg1: the best cover and the lower bound during the se
 set ylabel "cost (in the instance's cost units)"
 set datafile missing '-'
 set logscale x
-set xrange [0.006:720.428]
+set xrange [0.007:720]
 set xtics (0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500)
 set xlabel 'time since the search started (s, log scale)'
 set format x '%g'
-set yrange [169:187]
+set yrange [147:189.75]
 set grid
 set key below box
 set bmargin 7
-plot 'convergence.dat' using ($1 < 0.006 ? 0.006 : $1):2 with steps linewidth 2 title 'best cover found (cost)', \
-     'convergence.dat' using ($1 < 0.006 ? 0.006 : $1):3 with steps linewidth 2 title 'lower bound'
+plot 'convergence.dat' using ($1 < 0.007 ? 0.007 : $1):2 with steps linewidth 2 title 'best cover found (cost)', \
+     'convergence.dat' using ($1 < 0.007 ? 0.007 : $1):3 with steps linewidth 2 title 'lower bound'
