@@ -12,9 +12,11 @@
 // them. Each thread has a dive slot: the first son of its expansion that
 // stays open is held there and expanded next by the same thread (a dive
 // down one path to its end, where covers are found); the other open nodes
-// wait in one heap, the smallest bound first (the deeper, then the later
-// made, on ties), which raises the proven bound fastest and lets every
-// thread take the best node there is. With one thread this is the plain
+// wait in one heap, the smallest whole bound first (costs being whole
+// numbers, the bound rounded up), then the deeper, the smaller bound and
+// the later made. That raises the proven bound fastest, dives among the
+// nodes that are alike for it, and lets every thread take the best node
+// there is. With one thread this is the plain
 // order: its dive, else the best node. The helpers of a distributed
 // search (bnb/distributed_search.h) have slots too, past the threads': a
 // node sent to one is held in its slot, and the first node it sends back
@@ -57,8 +59,9 @@ class NodeQueue {
 
   // Open nodes: in the heap and in the dive slots.
   long long size() const;
-  // The smallest bound of the open and held nodes; +infinity when none.
-  double SmallestBound() const;
+  // The smallest bound of the open and held nodes rounded up to a whole
+  // number: no cover below them costs less. +infinity when none.
+  double SmallestWholeBound() const;
   // Frees every open node (held ones are their threads').
   void Clear();
   // Calls `visit` with every open node and every node held (the held ones

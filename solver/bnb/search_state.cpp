@@ -108,7 +108,7 @@ bool GlobalBound(const SearchShared& s, long long* bound) {
   if (!s.bounded.load()) return true;
   const double cover =
       s.incumbent.has_cover() ? static_cast<double>(s.incumbent.cost()) : HUGE_VAL;
-  const double smallest = std::min(s.queue.SmallestBound(), cover);
+  const double smallest = std::min(s.queue.SmallestWholeBound(), cover);
   if (smallest == HUGE_VAL) return false;
   *bound = std::max(0LL, CeilBound(smallest));
   return true;
