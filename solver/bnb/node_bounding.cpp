@@ -94,6 +94,10 @@ bool OnShouldStop(void* context) {
 
 }  // namespace
 
+bool ManyColumnsPerRow(int rows, int cols) {
+  return cols > static_cast<long long>(kCoreColumnRatio) * rows;
+}
+
 void LoadRootMultipliers(Worker* w) {
   const Subproblem& sub = w->node.sub();
   w->u.assign(static_cast<std::size_t>(sub.num_rows()), HUGE_VAL);
@@ -131,7 +135,7 @@ DualOutcome BoundSubproblem(Worker* w, bool root) {
   settings.cutoff = incumbent.cutoff();
   settings.target = incumbent.target();
   if (!root) settings.give_up_window = kSonGiveUpWindow;
-  if (problem.num_cols > kCoreColumnRatio * problem.num_rows) {
+  if (ManyColumnsPerRow(problem.num_rows, problem.num_cols)) {
     settings.core_per_row = kCorePerRow;
     settings.pricing_interval = kPricingInterval;
   }

@@ -13,6 +13,10 @@
 
 namespace covsolve {
 
+// True for a subproblem of so many columns a row (crew scheduling) that
+// it is bounded over a pricing core (lagrange/pricing_core.h).
+bool ManyColumnsPerRow(int rows, int cols);
+
 // Multipliers for the root: each row's cheapest share of a column's cost
 // (the cost spread over the column's rows).
 void LoadRootMultipliers(Worker* w);

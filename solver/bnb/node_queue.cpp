@@ -11,32 +11,29 @@ namespace {
 // How often a waiting thread looks at its stop.
 constexpr std::chrono::milliseconds kWaitSlice{20};
 
-// True when `a` is to be expanded before `b`. Costs are whole numbers, so
-// nodes of the same whole bound are alike for the proof: among them the
-// deeper goes first, being nearer a cover. On the crew-scheduling
-// instances, where most open nodes share a whole bound, this finds better
-// covers sooner (rail507: 175 at 2.5 s, where the smallest bound first
-// stayed at 176 for minutes); on the others the sons bounded stay within
-// 10 % either way.
-bool Before(const OpenNode& a, const OpenNode& b) {
-  const double whole_a = std::ceil(a.bound);
-  const double whole_b = std::ceil(b.bound);
-  if (whole_a != whole_b) return whole_a < whole_b;
-  if (a.depth != b.depth) return a.depth > b.depth;
+// True when `a` is to be expanded before `b` in `order`.
+bool Before(NodeOrder order, const OpenNode& a, const OpenNode& b) {
+  if (order == NodeOrder::kDeepestOfWholeBound) {
+    const double whole_a = std::ceil(a.bound);
+    const double whole_b = std::ceil(b.bound);
+    if (whole_a != whole_b) return whole_a < whole_b;
+    if (a.depth != b.depth) return a.depth > b.depth;
+  }
   if (a.bound != b.bound) return a.bound < b.bound;
+  if (a.depth != b.depth) return a.depth > b.depth;
   return a.id > b.id;
-}
-
-// The heap's order: std::push_heap keeps the largest on top, so "larger"
-// means "later".
-bool Later(const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& b) {
-  return Before(*b, *a);
 }
 
 }  // namespace
 
-NodeQueue::NodeQueue(int slots)
-    : dive_(static_cast<std::size_t>(slots)),
+bool NodeQueue::Later::operator()(const std::unique_ptr<OpenNode>& a,
+                                  const std::unique_ptr<OpenNode>& b) const {
+  return Before(order, *b, *a);
+}
+
+NodeQueue::NodeQueue(int slots, NodeOrder order)
+    : later_{order},
+      dive_(static_cast<std::size_t>(slots)),
       held_(static_cast<std::size_t>(slots), HUGE_VAL),
       held_node_(static_cast<std::size_t>(slots), nullptr) {}
 
@@ -47,7 +44,7 @@ void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
     return;
   }
   heap_.push_back(std::move(node));
-  std::push_heap(heap_.begin(), heap_.end(), Later);
+  std::push_heap(heap_.begin(), heap_.end(), later_);
   filed_.notify_one();
 }
 
@@ -61,12 +58,12 @@ void NodeQueue::PutBack(int slot, std::unique_ptr<OpenNode> node) {
 void NodeQueue::FileShared(std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
   heap_.push_back(std::move(node));
-  std::push_heap(heap_.begin(), heap_.end(), Later);
+  std::push_heap(heap_.begin(), heap_.end(), later_);
   filed_.notify_one();
 }
 
 std::unique_ptr<OpenNode> NodeQueue::PopBest() {
-  std::pop_heap(heap_.begin(), heap_.end(), Later);
+  std::pop_heap(heap_.begin(), heap_.end(), later_);
   std::unique_ptr<OpenNode> node = std::move(heap_.back());
   heap_.pop_back();
   return node;

@@ -12,11 +12,9 @@
 // them. Each thread has a dive slot: the first son of its expansion that
 // stays open is held there and expanded next by the same thread (a dive
 // down one path to its end, where covers are found); the other open nodes
-// wait in one heap, the smallest whole bound first (costs being whole
-// numbers, the bound rounded up), then the deeper, the smaller bound and
-// the later made. That raises the proven bound fastest, dives among the
-// nodes that are alike for it, and lets every thread take the best node
-// there is. With one thread this is the plain
+// wait in one heap, the smallest bound first (the deeper, then the later
+// made, on ties), which raises the proven bound fastest and lets every
+// thread take the best node there is. With one thread this is the plain
 // order: its dive, else the best node. The helpers of a distributed
 // search (bnb/distributed_search.h) have slots too, past the threads': a
 // node sent to one is held in its slot, and the first node it sends back
@@ -24,10 +22,21 @@
 
 namespace covsolve {
 
+// The heap's order.
+enum class NodeOrder {
+  kSmallestBound,
+  // Costs being whole numbers, the nodes of the same whole bound (their
+  // bound rounded up) are alike for the proof: the smallest whole bound
+  // first, and the deepest first among those, being nearest a cover; then
+  // as kSmallestBound. On the crew-scheduling instances most open nodes
+  // share a whole bound, and this finds better covers sooner.
+  kDeepestOfWholeBound,
+};
+
 class NodeQueue {
  public:
   // `slots`: the threads', and the helpers' past them.
-  explicit NodeQueue(int slots);
+  NodeQueue(int slots, NodeOrder order);
 
   // Files `node` made by `thread`: in its dive slot when that is free,
   // else in the heap.
@@ -72,9 +81,17 @@ class NodeQueue {
   bool Idle() const;  // nothing open, nothing held; under the lock
   std::unique_ptr<OpenNode> PopBest();  // under the lock; the heap is not empty
 
+  // The heap's comparison: std::push_heap keeps the largest on top, so
+  // "larger" means "later".
+  struct Later {
+    NodeOrder order;
+    bool operator()(const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& b) const;
+  };
+
+  const Later later_;
   mutable std::mutex mutex_;
   std::condition_variable filed_;
-  std::vector<std::unique_ptr<OpenNode>> heap_;  // a heap, smallest bound on top
+  std::vector<std::unique_ptr<OpenNode>> heap_;  // a heap, the first node in the order on top
   std::vector<std::unique_ptr<OpenNode>> dive_;  // per thread
   std::vector<double> held_;                     // per thread: a held node's bound, or +inf
   std::vector<OpenNode*> held_node_;             // per thread: the node held, or null
