@@ -14,11 +14,11 @@
 // down one path to its end, where covers are found); the other open nodes
 // wait in one heap in the search's order (NodeOrder below: the smallest
 // bound first, or the smallest whole bound), which raises the proven bound
-// fastest and lets every thread take the best node there is. With one thread this is the plain
-// order: its dive, else the best node. The helpers of a distributed
-// search (bnb/distributed_search.h) have slots too, past the threads': a
-// node sent to one is held in its slot, and the first node it sends back
-// is its dive.
+// fastest and lets every thread take the best node there is. With one
+// thread this is the plain order: its dive, else the best node. The
+// helpers of a distributed search (bnb/distributed_search.h) have slots
+// too, past the threads': a node sent to one is held in its slot, and the
+// first node it sends back is its dive.
 
 namespace covsolve {
 
