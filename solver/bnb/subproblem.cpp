@@ -24,7 +24,10 @@ NodeState::NodeState(const CoverInstance& core, const std::vector<unsigned char>
       decision_(static_cast<std::size_t>(core.num_cols()), ColumnDecision::kFree),
       covered_(static_cast<std::size_t>(core.num_rows()), 0),
       sub_col_(static_cast<std::size_t>(core.num_cols()), -1),
-      sub_row_(static_cast<std::size_t>(core.num_rows()), -1) {}
+      sub_row_(static_cast<std::size_t>(core.num_rows()), -1),
+      undropped_(static_cast<std::size_t>(core.num_cols())) {
+  for (int c = 0; c < core.num_cols(); c++) undropped_[c] = c;
+}
 
 void NodeState::Decide(int col, bool taken) {
   decision_[col] = taken ? ColumnDecision::kTaken : ColumnDecision::kLeftOut;
@@ -46,9 +49,12 @@ bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& ow
   // tree most are decided or dropped). A column taken for a row below
   // covers every row it is in, so the counts of the rows still uncovered
   // stay true.
+  undropped_.erase(std::remove_if(undropped_.begin(), undropped_.end(),
+                                  [this](int c) { return dropped_[c] != 0; }),
+                   undropped_.end());
   const LineLists& col_rows = core_.matrix.cols;
   free_count_.assign(static_cast<std::size_t>(core_.num_rows()), 0);
-  for (int c = 0; c < core_.num_cols(); c++) {
+  for (int c : undropped_) {
     if (!IsFree(c)) continue;
     for (const int* row = col_rows.begin(c); row != col_rows.end(c); ++row) free_count_[*row]++;
   }
@@ -68,6 +74,7 @@ bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& ow
 
 void NodeState::Build() {
   Subproblem& sub = sub_;
+  for (int c : sub.col_id) sub_col_[c] = -1;
   sub.row_id.clear();
   sub.col_id.clear();
   sub.cost.clear();
@@ -83,24 +90,35 @@ void NodeState::Build() {
     }
   }
   sub.cols.start.assign(1, 0);
-  sub.cols.entries.clear();
   sub.longest = 0;
   const LineLists& col_rows = core_.matrix.cols;
-  for (int c = 0; c < core_.num_cols(); c++) {
-    sub_col_[c] = -1;
+  // Room for every row of the free columns; each column's rows are then
+  // filtered without a branch, since whether a row is still uncovered
+  // follows no pattern to predict.
+  std::size_t room = 0;
+  for (int c : undropped_) {
+    if (IsFree(c)) room += col_rows.size(c);
+  }
+  sub.cols.entries.resize(room);
+  int* const entries = sub.cols.entries.data();
+  std::size_t filled = 0;
+  for (int c : undropped_) {
     if (!IsFree(c)) continue;
-    const std::size_t before = sub.cols.entries.size();
+    const std::size_t before = filled;
     for (const int* row = col_rows.begin(c); row != col_rows.end(c); ++row) {
-      if (sub_row_[*row] >= 0) sub.cols.entries.push_back(sub_row_[*row]);
+      const int sub_row = sub_row_[*row];
+      entries[filled] = sub_row;
+      filled += sub_row >= 0;
     }
-    const std::size_t length = sub.cols.entries.size() - before;
+    const std::size_t length = filled - before;
     if (length == 0) continue;
     sub_col_[c] = static_cast<int>(sub.col_id.size());
     sub.col_id.push_back(c);
     sub.cost.push_back(static_cast<double>(core_.costs[c]));
-    sub.cols.start.push_back(sub.cols.entries.size());
+    sub.cols.start.push_back(filled);
     sub.longest = std::max(sub.longest, static_cast<int>(length));
   }
+  sub.cols.entries.resize(filled);
   TransposeInto(sub.cols, sub.num_rows(), &sub.rows);
 }
 

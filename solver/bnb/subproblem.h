@@ -35,7 +35,8 @@ enum class ColumnDecision : unsigned char { kFree, kTaken, kLeftOut };
 class NodeState {
  public:
   // `dropped` marks the columns ruled out for the whole search (by the
-  // root's reduced costs); it may grow while a node is being made.
+  // root's reduced costs); it may grow while a node is being made, and
+  // never shrinks.
   NodeState(const CoverInstance& core, const std::vector<unsigned char>& dropped);
 
   // Applies the decisions of `path` and `own` (the node's own, which are
@@ -74,6 +75,10 @@ class NodeState {
   std::vector<int> sub_row_;    // core row -> sub row, or -1
   std::vector<int> touched_;    // core columns whose decision is set
   std::vector<int> free_count_;  // per core row: its free columns (Apply's scratch)
+  // The core columns not dropped when the last node was applied, ascending:
+  // deep in the search most columns are dropped, and the subproblem is
+  // made from the others.
+  std::vector<int> undropped_;
   std::vector<Decision> decided_;
   Subproblem sub_;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,5 +70,45 @@ TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
     node.Build();
     for (int j = 0; j < node.sub().num_cols(); j++) EXPECT_TRUE(node.IsFree(node.sub().col_id[j]));
     node.Clear();
+  }
+}
+
+// One node state serves node after node while columns are dropped for the
+// whole search in between (a better cover): each subproblem it builds is
+// the one a fresh state builds, down to which core columns it maps.
+TEST(NodeState, ServesNodeAfterNodeWhileColumnsAreDropped) {
+  const covsolve::CoverInstance core =
+      CoreOf(6, {{0, 1, 5}, {1, 2, 5}, {2, 3, 4}, {0, 4, 5}, {3, 5}});
+  const struct {
+    std::vector<covsolve::Decision> decisions;
+    int drop;  // the column dropped before the node, or -1
+  } nodes[] = {
+      {{}, -1},
+      {{{5, false}}, -1},
+      {{{2, true}}, 1},
+      {{{0, false}}, -1},
+      {{{4, true}}, 3},
+      {{}, -1},
+  };
+  std::vector<unsigned char> dropped(6, 0);
+  covsolve::NodeState reused(core, dropped);
+  for (std::size_t t = 0; t < sizeof(nodes) / sizeof(nodes[0]); t++) {
+    SCOPED_TRACE("node " + std::to_string(t));
+    if (nodes[t].drop >= 0) dropped[nodes[t].drop] = 1;
+    covsolve::NodeState fresh(core, dropped);
+    ASSERT_EQ(reused.Apply(nullptr, nodes[t].decisions), fresh.Apply(nullptr, nodes[t].decisions));
+    reused.Build();
+    fresh.Build();
+    const covsolve::Subproblem& a = reused.sub();
+    const covsolve::Subproblem& b = fresh.sub();
+    EXPECT_EQ(a.row_id, b.row_id);
+    EXPECT_EQ(a.col_id, b.col_id);
+    EXPECT_EQ(a.cols.start, b.cols.start);
+    EXPECT_EQ(a.cols.entries, b.cols.entries);
+    EXPECT_EQ(a.rows.entries, b.rows.entries);
+    EXPECT_EQ(a.fixed_cost, b.fixed_cost);
+    EXPECT_EQ(a.longest, b.longest);
+    for (int c = 0; c < core.num_cols(); c++) EXPECT_EQ(reused.SubColumn(c), fresh.SubColumn(c));
+    reused.Clear();
   }
 }
