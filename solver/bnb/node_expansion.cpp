@@ -40,7 +40,8 @@ bool OfferDecidedWhole(Worker* w, std::size_t fixed_from) {
 // The orbit of core column `branch` under the symmetries of the node being
 // made (its subproblem less what its fixing from `fixed_from` on decided),
 // in core columns; empty when it holds the branch alone. *symmetric says
-// whether the subproblem had any symmetry.
+// whether the node's sons are to look for symmetry: the subproblem had
+// some, and finding it was not costly.
 std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool* symmetric) {
   const Subproblem& sub = w->node.sub();
   std::vector<unsigned char> excluded(sub.col_id.size(), 0);
@@ -55,9 +56,11 @@ std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool
     for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) covered[*row] = 1;
   }
   w->symmetry.Compute(sub, excluded, covered);
-  *symmetric = w->symmetry.Moves();
+  // Below a node whose search for symmetry was costly, none is looked for:
+  // it would cost more than the sons it could spare.
+  *symmetric = w->symmetry.Moves() && !w->symmetry.Costly();
   std::vector<int> orbit;
-  if (!*symmetric) return orbit;
+  if (!w->symmetry.Moves()) return orbit;
   for (int j : w->symmetry.Orbit(w->node.SubColumn(branch))) orbit.push_back(sub.col_id[j]);
   if (orbit.size() == 1) orbit.clear();
   return orbit;

@@ -7,6 +7,16 @@
 #include <map>
 
 namespace covsolve {
+namespace {
+
+// A search for automorphisms is costly (SubproblemSymmetry::Costly) when it
+// takes more than kCostlyNodesPerVertex search nodes a vertex, and more than
+// kCostlySearchNodes in all (a small graph's search is cheap whatever its
+// shape).
+constexpr double kCostlyNodesPerVertex = 4.0;
+constexpr double kCostlySearchNodes = 1000.0;
+
+}  // namespace
 
 int SubproblemSymmetry::Find(int vertex) {
   while (parent_[vertex] != vertex) {
@@ -66,6 +76,9 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   graph.set_component_recursion(false);
   bliss::Stats stats;
   graph.find_automorphisms(stats, &SubproblemSymmetry::OnGenerator, this);
+  const double vertices = static_cast<double>(graph.get_nof_vertices());
+  const double search_nodes = static_cast<double>(stats.get_nof_nodes());
+  costly_ = search_nodes > kCostlySearchNodes && search_nodes > kCostlyNodesPerVertex * vertices;
   // A column is moved when its orbit holds another column (rows, in a
   // colour of their own, never share an orbit with a column).
   std::vector<int> columns_in(parent_.size(), 0);

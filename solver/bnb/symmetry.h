@@ -27,6 +27,13 @@ class SubproblemSymmetry {
                const std::vector<unsigned char>& covered);
   // True when some automorphism moves a column.
   bool Moves() const { return moves_; }
+  // True when finding them took a search long beside the graph's size.
+  // On subproblems of crew-scheduling instances (hundreds of small
+  // symmetries, each pair of like columns a generator of its own) it took
+  // 18 to 38 search nodes a vertex, and a call cost 10 to 100 times a
+  // node's bounding; on the Steiner triple covering instances, whose
+  // symmetries pay, 0.7 or fewer.
+  bool Costly() const { return costly_; }
   // The orbit of free sub column `column`: the sub columns that some
   // automorphism maps it onto, itself included, ascending.
   std::vector<int> Orbit(int column);
@@ -34,6 +41,7 @@ class SubproblemSymmetry {
  private:
   std::vector<int> vertex_of_col_;  // sub column -> graph vertex, or -1
   bool moves_ = false;
+  bool costly_ = false;
   std::vector<int> parent_;  // union-find over the graph's vertices
   int Find(int vertex);
   static void OnGenerator(void* self, unsigned int count, const unsigned int* image);

@@ -74,6 +74,33 @@ TEST(SubproblemSymmetry, FindsTheOrbitsThatCostsRowsAndFixingsAllow) {
   EXPECT_EQ(symmetry.Orbit(1), std::vector<int>{1});
 }
 
+// Whether finding the symmetries was costly: hundreds of small alike
+// pieces (each two columns that swap with their rows, as in crew
+// scheduling) against the affine plane, whose one large symmetry is found
+// at once. Costly or not, the orbits are found.
+TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
+  covsolve::SubproblemSymmetry symmetry;
+  symmetry.Compute(SubproblemOf(kAffinePlane, std::vector<double>(9, 1.0)),
+                   std::vector<unsigned char>(9, 0), std::vector<unsigned char>(12, 0));
+  EXPECT_FALSE(symmetry.Costly());
+
+  // Piece t: rows 2t and 2t + 1, columns 3t (row 2t), 3t + 1 (row 2t + 1)
+  // and 3t + 2 (both), the last dearer.
+  const int pieces = 300;
+  std::vector<std::vector<int>> rows;
+  std::vector<double> costs;
+  for (int t = 0; t < pieces; t++) {
+    rows.push_back({3 * t, 3 * t + 2});
+    rows.push_back({3 * t + 1, 3 * t + 2});
+    costs.insert(costs.end(), {1.0, 1.0, 3.0});
+  }
+  symmetry.Compute(SubproblemOf(rows, costs), std::vector<unsigned char>(costs.size(), 0),
+                   std::vector<unsigned char>(rows.size(), 0));
+  EXPECT_TRUE(symmetry.Costly());
+  EXPECT_TRUE(symmetry.Moves());
+  EXPECT_EQ(symmetry.Orbit(2).size(), static_cast<std::size_t>(pieces));
+}
+
 // Searches where orbital branching fires: Steiner triple systems, and the
 // same with costs that leave some symmetry, against the brute force, and
 // the published file of 27 columns, whose optimum is 18.
