@@ -111,8 +111,10 @@ void EncodeNode(const OpenNode& node, ByteWriter* out) {
     out->I32(decision.column);
     out->U8(decision.taken ? 1 : 0);
   }
-  out->U64(node.multipliers.size());
-  for (float u : node.multipliers) out->F32(u);
+  std::vector<float> multipliers;
+  node.multipliers.Unpack(&multipliers);
+  out->U64(multipliers.size());
+  for (float u : multipliers) out->F32(u);
 }
 
 std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_cols) {
@@ -149,8 +151,9 @@ std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_col
   if (multipliers != static_cast<std::size_t>(core_rows)) {
     throw ByteFault("a node's multipliers are not one per row of the core");
   }
-  node->multipliers.resize(multipliers);
-  for (float& u : node->multipliers) u = in->F32();
+  std::vector<float> dense(multipliers);
+  for (float& u : dense) u = in->F32();
+  node->multipliers = PackedMultipliers(dense);
   return node;
 }
 

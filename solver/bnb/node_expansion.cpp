@@ -69,11 +69,11 @@ std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool
 }  // namespace
 
 void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
-              const std::vector<float>* u, int branch, std::vector<int> orbit, bool symmetric) {
+              const PackedMultipliers* u, int branch, std::vector<int> orbit, bool symmetric) {
   auto node = std::make_unique<OpenNode>();
   node->bound = bound;
   node->path = DecisionPath::Make(path, w->node.decided());
-  node->multipliers = u == nullptr ? SaveMultipliers(*w) : *u;
+  node->multipliers = u == nullptr ? PackedMultipliers(SaveMultipliers(*w)) : *u;
   node->branch = branch;
   node->orbit = std::move(orbit);
   node->symmetric = symmetric;
@@ -128,7 +128,8 @@ void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& dec
     node.Clear();
     return;
   }
-  LoadMultipliers(w, father.multipliers);
+  father.multipliers.Unpack(&w->father_u);
+  LoadMultipliers(w, w->father_u);
   s->nodes++;
   const DualOutcome outcome = BoundSubproblem(w, false);
   const double bound = outcome.bound - outcome.margin;
@@ -161,7 +162,8 @@ void RemakeNode(Worker* w, const OpenNode& unbranched) {
     node.Clear();
     return;
   }
-  LoadMultipliers(w, unbranched.multipliers);
+  unbranched.multipliers.Unpack(&w->father_u);
+  LoadMultipliers(w, w->father_u);
   s->nodes++;
   const DualOutcome outcome = BoundSubproblem(w, false);
   // Its bound is at least the one it was filed with.

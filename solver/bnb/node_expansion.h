@@ -17,7 +17,7 @@ namespace covsolve {
 // while making it, with `bound`, the multipliers `u` (per core row; null:
 // those of the node's own run) and the branching column `branch`.
 void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
-              const std::vector<float>* u, int branch, std::vector<int> orbit = {},
+              const PackedMultipliers* u, int branch, std::vector<int> orbit = {},
               bool symmetric = false);
 
 // Fixes what the bound of the node being made allows, and files the node

@@ -26,4 +26,26 @@ void DecisionPath::Release(DecisionBlock* block) noexcept {
   }
 }
 
+PackedMultipliers::PackedMultipliers(const std::vector<float>& dense)
+    : rows_(static_cast<int>(dense.size())), nonzero_((dense.size() + 63) / 64, 0) {
+  std::size_t count = 0;
+  for (float u : dense) count += u != 0.0f;
+  values_.reserve(count);
+  for (std::size_t i = 0; i < dense.size(); i++) {
+    if (dense[i] == 0.0f) continue;
+    nonzero_[i / 64] |= std::uint64_t{1} << (i % 64);
+    values_.push_back(dense[i]);
+  }
+}
+
+void PackedMultipliers::Unpack(std::vector<float>* dense) const {
+  dense->assign(static_cast<std::size_t>(rows_), 0.0f);
+  std::size_t next = 0;
+  for (std::size_t word = 0; word < nonzero_.size(); word++) {
+    for (std::uint64_t bits = nonzero_[word]; bits != 0; bits &= bits - 1) {
+      (*dense)[word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))] = values_[next++];
+    }
+  }
+}
+
 }  // namespace covsolve

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -57,11 +58,30 @@ struct DecisionBlock {
   mutable std::atomic<long> holders{1};
 };
 
+// Multipliers held compactly. Most of an open node's are 0: those of the
+// rows its decisions cover, and those the steps took down to 0 (72 to 90 %
+// on NRG, NRH and stn81). Only the others are held, with a bit per row
+// saying which rows they are.
+class PackedMultipliers {
+ public:
+  PackedMultipliers() = default;
+  // Packs one multiplier per row.
+  explicit PackedMultipliers(const std::vector<float>& dense);
+  int rows() const { return rows_; }
+  // One multiplier per row into *dense.
+  void Unpack(std::vector<float>* dense) const;
+
+ private:
+  int rows_ = 0;
+  std::vector<std::uint64_t> nonzero_;  // bit i % 64 of word i / 64: row i's is not 0
+  std::vector<float> values_;           // those rows' multipliers, in the rows' order
+};
+
 // A node bounded and neither pruned nor settled, waiting to be expanded.
 struct OpenNode {
   double bound = 0.0;  // proven: every cover below it costs at least this
   DecisionPath path;   // its decisions, with its ancestors'
-  std::vector<float> multipliers;  // per core row: where its sons' runs start
+  PackedMultipliers multipliers;  // per core row: where its sons' runs start
   int branch = -1;     // the core column its sons decide
   // The branch's orbit under the symmetries of the node's subproblem
   // (bnb/symmetry.h), core columns, when it holds more than the branch:

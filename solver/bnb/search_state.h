@@ -84,6 +84,7 @@ struct Worker {
   int dropped_version = 0;             // the incumbent's version `dropped` follows
   NodeState node;
   std::vector<double> u;   // multipliers, per sub row
+  std::vector<float> father_u;  // the father's multipliers unpacked, per core row
   std::vector<double> rc;  // reduced costs, per sub column
   DualWorkspace dual;
   CoverWorkspace greedy;
