@@ -1,8 +1,35 @@
 #include "bnb/branching.h"
 
+#include <cmath>
+
 namespace covsolve {
 
-int BranchColumn(const NodeState& node, const std::vector<double>& rc, std::size_t fixed_from) {
+namespace {
+
+// A value within this of 0 or 1 counts as whole.
+constexpr double kWholeTolerance = 1e-6;
+
+// The free sub column whose LP value x is nearest one half, or -1 when
+// every free column's value is whole.
+int MostFractional(const std::vector<unsigned char>& fixed_now, const double* x,
+                   const std::vector<double>& rc) {
+  int best = -1;
+  double nearest = 0.5 - kWholeTolerance;  // distance from one half
+  for (std::size_t j = 0; j < fixed_now.size(); j++) {
+    if (fixed_now[j]) continue;
+    const double distance = std::fabs(x[j] - 0.5);
+    if (distance < nearest || (best >= 0 && distance == nearest && rc[j] < rc[best])) {
+      best = static_cast<int>(j);
+      nearest = distance;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int BranchColumn(const NodeState& node, const std::vector<double>& rc, const double* x,
+                 std::size_t fixed_from) {
   const Subproblem& sub = node.sub();
   std::vector<unsigned char> fixed_now(sub.col_id.size(), 0);
   for (std::size_t j = 0; j < sub.col_id.size(); j++) fixed_now[j] = node.Dropped(sub.col_id[j]);
@@ -10,6 +37,10 @@ int BranchColumn(const NodeState& node, const std::vector<double>& rc, std::size
   for (std::size_t t = fixed_from; t < decided.size(); t++) {
     const int j = node.SubColumn(decided[t].column);
     if (j >= 0) fixed_now[j] = 1;
+  }
+  if (x != nullptr) {
+    const int fractional = MostFractional(fixed_now, x, rc);
+    if (fractional >= 0) return sub.col_id[fractional];
   }
   int best_row = -1;
   int fewest = 0;

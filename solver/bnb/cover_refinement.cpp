@@ -52,7 +52,7 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
       node.Build();
       if (node.sub().num_rows() > 0) {
         LoadMultipliers(w, root_u);
-        BoundSubproblem(w, false);
+        BoundSubproblem(w, BoundKind::kTrial);
       }
     }
     node.Clear();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "lagrange/pricing_core.h"
 
@@ -51,6 +53,8 @@ struct Listener {
   Worker* worker;
   bool root;
 };
+
+bool OnShouldStop(void* context);
 
 void OfferGreedyCover(Worker* w, const double* u, const double* reduced_cost) {
   int count = 0;
@@ -124,7 +128,61 @@ std::vector<float> SaveMultipliers(const Worker& w) {
   return saved;
 }
 
-DualOutcome BoundSubproblem(Worker* w, bool root) {
+// Offers the columns whose LP value `x` is at least one half when they
+// cover every row of the subproblem: when the solution is whole, they are
+// the cheapest cover below the node.
+void OfferLpCover(Worker* w, const DualProblem& problem, const double* x) {
+  std::vector<int> chosen;
+  std::vector<unsigned char> covered(static_cast<std::size_t>(problem.num_rows), 0);
+  int uncovered = problem.num_rows;
+  for (int j = 0; j < problem.num_cols; j++) {
+    if (x[j] < 0.5) continue;
+    chosen.push_back(j);
+    for (std::size_t e = problem.col_start[j]; e < problem.col_start[j + 1]; e++) {
+      uncovered -= covered[problem.col_rows[e]] == 0;
+      covered[problem.col_rows[e]] = 1;
+    }
+  }
+  if (uncovered == 0) OfferSubCover(w, chosen.data(), static_cast<int>(chosen.size()));
+}
+
+// The LP relaxation of a node (lagrange/lp_relaxation.h), on a core of
+// many columns a row: crew scheduling, where the LP's bound is close to the
+// optimum and its solution tells which column to branch on. Its duals are
+// taken as the node's multipliers when their bound (evaluated over the
+// whole subproblem, with its margin) is above the subgradient's.
+void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
+  const CoverInstance& core = w->shared.core;
+  if (!ManyColumnsPerRow(core.num_rows(), core.num_cols())) return;
+  if (w->lp == nullptr) w->lp = std::make_unique<LpRelaxation>(core);
+  const Subproblem& sub = w->node.sub();
+  std::vector<int> taken;
+  w->node.AddTaken(&taken);
+  // Columns dropped while the node was bounded (a better cover) stay out.
+  std::vector<unsigned char> excluded(sub.col_id.size());
+  for (int j = 0; j < problem.num_cols; j++) excluded[j] = w->node.Dropped(sub.col_id[j]);
+  std::vector<double> y(sub.row_id.size());
+  std::vector<double> x(sub.col_id.size());
+  Listener listener{w, false};
+  if (!w->lp->Solve(taken, problem, sub.row_id.data(), sub.col_id.data(), excluded.data(),
+                    w->rc.data(), y.data(), x.data(), OnShouldStop, &listener)) {
+    return;
+  }
+  OfferLpCover(w, problem, x.data());
+  w->lp_x = std::move(x);
+  double margin = 0.0;
+  const double value = EvaluateDual(problem, y.data(), w->dual.reduced_cost.data(), &margin);
+  if (value - margin <= outcome->bound - outcome->margin) return;
+  std::copy(y.begin(), y.end(), w->u.begin());
+  std::copy_n(w->dual.reduced_cost.begin(), problem.num_cols, w->rc.begin());
+  outcome->bound = value;
+  outcome->margin = margin;
+  outcome->cut_off = value - margin > w->shared.incumbent.cutoff()->load();
+}
+
+DualOutcome BoundSubproblem(Worker* w, BoundKind kind) {
+  const bool root = kind == BoundKind::kRoot;
+  w->lp_x.clear();
   const DualProblem problem = w->node.sub().View();
   const Incumbent& incumbent = w->shared.incumbent;
   DualSettings settings{};
@@ -166,6 +224,7 @@ DualOutcome BoundSubproblem(Worker* w, bool root) {
     } else {
       OfferGreedyCover(w, w->u.data(), w->rc.data());
     }
+    if (kind != BoundKind::kTrial) BoundByLp(w, problem, &outcome);
   }
   return outcome;
 }

@@ -29,10 +29,17 @@ void LoadMultipliers(Worker* w, const std::vector<float>& father_u);
 // its decisions cover), in single precision: they only seed its sons' runs.
 std::vector<float> SaveMultipliers(const Worker& w);
 
+// What a subproblem is bounded for: the root (a long run), a node of the
+// search, or a trial of the cover refinement (covers only).
+enum class BoundKind { kRoot, kNode, kTrial };
+
 // Runs the subgradient steps on the node (long at the root), leaving the
 // best multipliers in w->u and their reduced costs in w->rc. Covers built
 // along the way are offered to the incumbent; a Lagrangian solution that
 // covers the subproblem is offered as the cheapest cover below the node.
-DualOutcome BoundSubproblem(Worker* w, bool root);
+// On a core of many columns a row, the root and the nodes are bounded by
+// the duals of their LP relaxation too, where those bound higher, and
+// w->lp_x keeps its solution for the branching (empty when there is none).
+DualOutcome BoundSubproblem(Worker* w, BoundKind kind);
 
 }  // namespace covsolve

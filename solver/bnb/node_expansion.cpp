@@ -87,7 +87,7 @@ void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
   const std::size_t fixed_from = w->node.decided().size();
   FixByReducedCosts(w->shared.incumbent, bound, w->rc, &w->node);
   if (OfferDecidedWhole(w, fixed_from)) return;
-  const int branch = BranchColumn(w->node, w->rc, fixed_from);
+  const int branch = BranchColumn(w->node, w->rc, LpSolution(*w), fixed_from);
   if (branch < 0) return;
   bool symmetric = false;
   std::vector<int> orbit;
@@ -131,7 +131,7 @@ void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& dec
   father.multipliers.Unpack(&w->father_u);
   LoadMultipliers(w, w->father_u);
   s->nodes++;
-  const DualOutcome outcome = BoundSubproblem(w, false);
+  const DualOutcome outcome = BoundSubproblem(w, BoundKind::kNode);
   const double bound = outcome.bound - outcome.margin;
   if (outcome.stopped) {
     if (!s->incumbent.Beaten(bound)) KeepOpen(w, father.path, depth, bound, nullptr, -1);
@@ -165,7 +165,7 @@ void RemakeNode(Worker* w, const OpenNode& unbranched) {
   unbranched.multipliers.Unpack(&w->father_u);
   LoadMultipliers(w, w->father_u);
   s->nodes++;
-  const DualOutcome outcome = BoundSubproblem(w, false);
+  const DualOutcome outcome = BoundSubproblem(w, BoundKind::kNode);
   // Its bound is at least the one it was filed with.
   const double bound = std::max(unbranched.bound, outcome.bound - outcome.margin);
   if (outcome.stopped) {

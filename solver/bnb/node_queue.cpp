@@ -12,13 +12,7 @@ namespace {
 constexpr std::chrono::milliseconds kWaitSlice{20};
 
 // True when `a` is to be expanded before `b` in `order`.
-bool Before(NodeOrder order, const OpenNode& a, const OpenNode& b) {
-  if (order == NodeOrder::kDeepestOfWholeBound) {
-    const double whole_a = std::ceil(a.bound);
-    const double whole_b = std::ceil(b.bound);
-    if (whole_a != whole_b) return whole_a < whole_b;
-    if (a.depth != b.depth) return a.depth > b.depth;
-  }
+bool Before(const OpenNode& a, const OpenNode& b) {
   if (a.bound != b.bound) return a.bound < b.bound;
   if (a.depth != b.depth) return a.depth > b.depth;
   return a.id > b.id;
@@ -28,11 +22,11 @@ bool Before(NodeOrder order, const OpenNode& a, const OpenNode& b) {
 
 bool NodeQueue::Later::operator()(const std::unique_ptr<OpenNode>& a,
                                   const std::unique_ptr<OpenNode>& b) const {
-  return Before(order, *b, *a);
+  return Before(*b, *a);
 }
 
-NodeQueue::NodeQueue(int slots, NodeOrder order)
-    : later_{order},
+NodeQueue::NodeQueue(int slots)
+    : later_{},
       dive_(static_cast<std::size_t>(slots)),
       held_(static_cast<std::size_t>(slots), HUGE_VAL),
       held_node_(static_cast<std::size_t>(slots), nullptr) {}

@@ -12,31 +12,19 @@
 // them. Each thread has a dive slot: the first son of its expansion that
 // stays open is held there and expanded next by the same thread (a dive
 // down one path to its end, where covers are found); the other open nodes
-// wait in one heap in the search's order (NodeOrder below: the smallest
-// bound first, or the smallest whole bound), which raises the proven bound
-// fastest and lets every thread take the best node there is. With one
-// thread this is the plain order: its dive, else the best node. The
+// wait in one heap, the smallest bound first (on ties the deeper, then the
+// later made), which raises the proven bound fastest and lets every
+// thread take the best node there is. With one thread this is the plain order: its dive, else the best node. The
 // helpers of a distributed search (bnb/distributed_search.h) have slots
 // too, past the threads': a node sent to one is held in its slot, and the
 // first node it sends back is its dive.
 
 namespace covsolve {
 
-// The heap's order.
-enum class NodeOrder {
-  kSmallestBound,
-  // Costs being whole numbers, the nodes of the same whole bound (their
-  // bound rounded up) are alike for the proof: the smallest whole bound
-  // first, and the deepest first among those, being nearest a cover; then
-  // as kSmallestBound. On the crew-scheduling instances most open nodes
-  // share a whole bound, and this finds better covers sooner.
-  kDeepestOfWholeBound,
-};
-
 class NodeQueue {
  public:
   // `slots`: the threads', and the helpers' past them.
-  NodeQueue(int slots, NodeOrder order);
+  explicit NodeQueue(int slots);
 
   // Files `node` made by `thread`: in its dive slot when that is free,
   // else in the heap.
@@ -84,7 +72,6 @@ class NodeQueue {
   // The heap's comparison: std::push_heap keeps the largest on top, so
   // "larger" means "later".
   struct Later {
-    NodeOrder order;
     bool operator()(const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& b) const;
   };
 

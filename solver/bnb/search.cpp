@@ -45,7 +45,7 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
     return false;
   }
   LoadRootMultipliers(w);
-  const DualOutcome outcome = BoundSubproblem(w, true);
+  const DualOutcome outcome = BoundSubproblem(w, BoundKind::kRoot);
   const double bound = outcome.bound - outcome.margin;
   // Until the root is filed, its bound stands for it (also when memory
   // runs out before it is).
@@ -64,7 +64,8 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
   // with no fixing, so that its bound stands. A resumed search files the
   // nodes of its checkpoint instead: its root's run gives the fixing only.
   if (file_root && outcome.stopped) {
-    KeepOpen(w, DecisionPath(), 1, bound, nullptr, BranchColumn(node, w->rc, node.decided().size()));
+    KeepOpen(w, DecisionPath(), 1, bound, nullptr,
+             BranchColumn(node, w->rc, nullptr, node.decided().size()));
   } else if (file_root) {
     // Symmetries are looked for on subproblems of a size where finding
     // them costs less than bounding them.

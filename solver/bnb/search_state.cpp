@@ -1,7 +1,6 @@
 #include "bnb/search_state.h"
 
 #include "bnb/distributed_search.h"
-#include "bnb/node_bounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,15 +50,7 @@ SearchShared::SearchShared(const ReducedInstance& reduced_instance,
       start(started),
       threads(thread_count),
       helpers(search_settings.helpers != nullptr ? search_settings.helpers->count() : 0),
-      // Measured: on the crew-scheduling instances the deepest of the
-      // smallest whole bound finds better covers sooner (rail507: 175 at
-      // 2.5 s, where the smallest bound first stays at 176 for minutes);
-      // on the others it bounded 2 to 10 % more sons (or fewer) for covers
-      // found at once anyway.
-      queue(thread_count + helpers,
-            ManyColumnsPerRow(reduced_instance.core.num_rows(), reduced_instance.core.num_cols())
-                ? NodeOrder::kDeepestOfWholeBound
-                : NodeOrder::kSmallestBound),
+      queue(thread_count + helpers),
       last_progress(started) {}
 
 double SearchShared::Seconds() const {

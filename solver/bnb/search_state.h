@@ -15,6 +15,7 @@
 #include "bnb/symmetry.h"
 #include "lagrange/cover_heuristic.h"
 #include "lagrange/dual_bound.h"
+#include "lagrange/lp_relaxation.h"
 #include "problem/cover_instance.h"
 #include "problem/reduction.h"
 
@@ -93,7 +94,17 @@ struct Worker {
   // had some.
   SubproblemSymmetry symmetry;
   int root_improvements = 0;
+  // The LP relaxation of the nodes it bounds, on a core of many columns a
+  // row (made at its first use), and its solution at the node bounded
+  // last, per sub column (empty when it has none).
+  std::unique_ptr<LpRelaxation> lp;
+  std::vector<double> lp_x;
 };
+
+// The LP solution of the node just bounded, per sub column, or null.
+inline const double* LpSolution(const Worker& w) {
+  return w.lp_x.empty() ? nullptr : w.lp_x.data();
+}
 
 // The columns of a core cover in the instance's numbering, with the
 // columns the reduction took, ascending.

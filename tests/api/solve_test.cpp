@@ -65,7 +65,9 @@ SmallInstance NeedsASearch() {
 // the columns against the rows, the bound against the cost. The
 // generators draw instances that the reduction and the root's bound
 // cannot settle alone (vertex covers, rows of three from a small pool,
-// unit costs), so that thousands of them are settled by branching.
+// unit costs), so that thousands of them are settled by branching; and
+// instances of many columns a row, whose nodes are bounded by their LP
+// relaxation too and branched on its solution.
 TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
   constexpr int kInstancesPerGenerator = 1000;
   // Most are drawn so that the reduction leaves the search something to
@@ -92,6 +94,9 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
         false, false}, 50},
       {{"wide: 6 to 8 rows of 3 to 10 columns, 24 to 30 columns, a column copied, costs 1-1000",
         6, 8, 24, 30, 1, 1000, 3, 10, true, true, false}, 30},
+      {{"many columns a row (an LP at each node): 10 to 14 rows of 120 to 200 from 400 to 600 "
+        "columns, costs 1-3",
+        10, 14, 400, 600, 1, 3, 120, 200, false, false, false}, 60},
       {{"a row without columns", 1, 8, 1, 8, 1, 30, 1, 4, false, false, true}, 0},
   };
   std::mt19937 random(141214);

@@ -17,18 +17,11 @@ std::unique_ptr<OpenNode> Node(double bound, int depth, long long id) {
   return node;
 }
 
-// The order in which the nodes filed below are taken, and the proven
-// bound (the smallest whole bound) while each is held.
-struct OrderCase {
-  NodeOrder order;
-  std::vector<long long> taken;
-  std::vector<double> proven;
-};
-
-class NodeQueueOrder : public testing::TestWithParam<OrderCase> {};
-
-TEST_P(NodeQueueOrder, TakesTheNodesInOrderAndKeepsTheProvenBound) {
-  NodeQueue queue(1, GetParam().order);
+// The smallest bound first; on ties the deeper, then the later made. The
+// proven bound while each is held is the smallest whole bound, that of
+// the node held included.
+TEST(NodeQueue, TakesTheNodesInOrderAndKeepsTheProvenBound) {
+  NodeQueue queue(1);
   queue.FileShared(Node(3.2, 1, 1));
   queue.FileShared(Node(3.9, 4, 2));
   queue.FileShared(Node(2.5, 2, 3));
@@ -44,21 +37,11 @@ TEST_P(NodeQueueOrder, TakesTheNodesInOrderAndKeepsTheProvenBound) {
     proven.push_back(queue.SmallestWholeBound());
     queue.Done(0);
   }
-  EXPECT_EQ(taken, GetParam().taken);
-  EXPECT_EQ(proven, GetParam().proven);
+  EXPECT_EQ(taken, std::vector<long long>({3, 5, 1, 6, 4, 2}));
+  EXPECT_EQ(proven, std::vector<double>({3, 3, 4, 4, 4, 4}));
   EXPECT_EQ(queue.SmallestWholeBound(), HUGE_VAL);
   EXPECT_TRUE(queue.Finished());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Orders, NodeQueueOrder,
-    testing::Values(
-        // The smallest bound first; on ties the deeper, then the later made.
-        OrderCase{NodeOrder::kSmallestBound, {3, 5, 1, 6, 4, 2}, {3, 3, 4, 4, 4, 4}},
-        // Nodes of the same whole bound are alike for the proof: the
-        // deepest of them first, and the proven bound is still the
-        // smallest whole bound, not that of the node taken first.
-        OrderCase{NodeOrder::kDeepestOfWholeBound, {5, 3, 6, 4, 2, 1}, {3, 3, 4, 4, 4, 4}}));
 
 }  // namespace
 }  // namespace covsolve

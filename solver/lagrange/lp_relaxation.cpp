@@ -1,0 +1,231 @@
+#include "lagrange/lp_relaxation.h"
+
+#include <ClpSimplex.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace covsolve {
+namespace {
+
+// Columns a row is given in the working set when it has fewer free ones:
+// those of smallest reduced cost at the caller's multipliers.
+constexpr int kColumnsPerRow = 5;
+// Pricing rounds a solve may take; after them its duals are still
+// multipliers, its solution that of the working set.
+constexpr int kPricingRounds = 20;
+// A column outside the working set joins it when its reduced cost at the
+// duals is below -kPricingTolerance (CLP's own dual tolerance is 1e-7).
+constexpr double kPricingTolerance = 1e-7;
+// The working set is thinned when it passes kWorkingPerRow columns per
+// core row: the nonbasic columns that no solution of the last
+// kStaleSolves solves took leave it.
+constexpr int kWorkingPerRow = 40;
+constexpr long long kStaleSolves = 50;
+// Dual simplex iterations per solve and round, so that one subproblem
+// cannot hold up the search (a warm solve takes tens to hundreds).
+constexpr int kIterationsPerRow = 20;
+constexpr int kMinIterations = 2000;
+
+}  // namespace
+
+LpRelaxation::LpRelaxation(const CoverInstance& core)
+    : core_(core), lp_(std::make_unique<ClpSimplex>()),
+      lp_col_(static_cast<std::size_t>(core.num_cols()), -1) {
+  lp_->setLogLevel(0);
+  // Every row asks for 1 at every node: a row that a column decided to 1
+  // covers is met by that column, fixed at 1.
+  const int rows = core.num_rows();
+  const std::vector<double> lower(static_cast<std::size_t>(rows), 1.0);
+  const std::vector<double> upper(static_cast<std::size_t>(rows), COIN_DBL_MAX);
+  const CoinBigIndex start = 0;
+  lp_->loadProblem(0, rows, &start, nullptr, nullptr, nullptr, nullptr, nullptr, lower.data(),
+                   upper.data());
+  lp_->setMaximumIterations(std::max(kMinIterations, kIterationsPerRow * rows));
+}
+
+LpRelaxation::~LpRelaxation() = default;
+
+// Adds the core columns `cols` (outside the working set) to it, bounded
+// at 0 until a node opens them.
+void LpRelaxation::AddColumns(const std::vector<int>& cols) {
+  if (cols.empty()) return;
+  const LineLists& rows_of = core_.matrix.cols;
+  std::vector<CoinBigIndex> starts{0};
+  std::vector<int> rows;
+  std::vector<double> costs, bounds(cols.size(), 0.0);
+  for (int col : cols) {
+    rows.insert(rows.end(), rows_of.begin(col), rows_of.end(col));
+    starts.push_back(static_cast<CoinBigIndex>(rows.size()));
+    costs.push_back(static_cast<double>(core_.costs[col]));
+  }
+  const std::vector<double> ones(rows.size(), 1.0);
+  lp_->addColumns(static_cast<int>(cols.size()), bounds.data(), bounds.data(), costs.data(),
+                  starts.data(), rows.data(), ones.data());
+  for (int col : cols) {
+    lp_col_[col] = static_cast<int>(core_col_of_.size());
+    core_col_of_.push_back(col);
+    last_used_.push_back(solves_);
+    sub_of_lp_.push_back(-1);
+  }
+}
+
+// The working set column of core column `col`, added when it has none.
+int LpRelaxation::WorkingColumn(int col) {
+  if (lp_col_[col] < 0) AddColumns({col});
+  return lp_col_[col];
+}
+
+// Gives the node's columns their bounds: those decided to 1 are fixed at
+// 1, its free columns in the working set bounded by 1, and what the last
+// node had is put back at 0.
+void LpRelaxation::Bound(const std::vector<int>& taken, const DualProblem& problem,
+                         const int* col_id, const unsigned char* excluded) {
+  for (int k : open_cols_) lp_->setColumnBounds(k, 0.0, 0.0);
+  open_cols_.clear();
+  sub_of_lp_.assign(core_col_of_.size(), -1);
+  for (int col : taken) {
+    const int k = WorkingColumn(col);
+    lp_->setColumnBounds(k, 1.0, 1.0);
+    open_cols_.push_back(k);
+  }
+  for (int j = 0; j < problem.num_cols; j++) {
+    const int k = lp_col_[col_id[j]];
+    if (k < 0 || excluded[j]) continue;
+    sub_of_lp_[k] = j;
+    lp_->setColumnBounds(k, 0.0, 1.0);
+    open_cols_.push_back(k);
+  }
+}
+
+// Gives each row of `problem` with fewer than kColumnsPerRow free columns
+// in the working set its free columns of smallest reduced cost `rc`, up
+// to that many: then the working set covers every row, and the
+// relaxation over it is feasible.
+void LpRelaxation::EnsureRowsCovered(const DualProblem& problem, const int* col_id,
+                                     const unsigned char* excluded, const double* rc) {
+  std::vector<int> added;
+  std::vector<unsigned char> chosen(static_cast<std::size_t>(problem.num_cols), 0);
+  for (int i = 0; i < problem.num_rows; i++) {
+    int open = 0;
+    candidates_.clear();
+    for (std::size_t e = problem.row_start[i]; e < problem.row_start[i + 1]; e++) {
+      const int j = problem.row_cols[e];
+      if (excluded[j]) continue;
+      if (lp_col_[col_id[j]] >= 0 || chosen[j]) {
+        open++;
+      } else {
+        candidates_.push_back({rc[j], j});
+      }
+    }
+    const int wanted = std::min(kColumnsPerRow - open, static_cast<int>(candidates_.size()));
+    if (wanted <= 0) continue;
+    std::partial_sort(candidates_.begin(), candidates_.begin() + wanted, candidates_.end());
+    for (int t = 0; t < wanted; t++) {
+      chosen[candidates_[t].second] = 1;
+      added.push_back(candidates_[t].second);
+    }
+  }
+  Open(added, col_id);
+}
+
+// Adds the sub columns `sub_cols` (free, outside the working set) to it,
+// bounded by 1.
+void LpRelaxation::Open(const std::vector<int>& sub_cols, const int* col_id) {
+  std::vector<int> cols;
+  for (int j : sub_cols) cols.push_back(col_id[j]);
+  AddColumns(cols);
+  for (int j : sub_cols) {
+    const int k = lp_col_[col_id[j]];
+    sub_of_lp_[k] = j;
+    lp_->setColumnBounds(k, 0.0, 1.0);
+    open_cols_.push_back(k);
+  }
+}
+
+// Prices the free columns outside the working set at the duals of the
+// last solve and adds the most negative (up to a column per row). False
+// when none is negative: the working set's optimum is the subproblem's.
+bool LpRelaxation::PriceOut(const DualProblem& problem, const int* row_id, const int* col_id,
+                            const unsigned char* excluded) {
+  const double* dual = lp_->dualRowSolution();
+  candidates_.clear();
+  for (int j = 0; j < problem.num_cols; j++) {
+    if (excluded[j] || lp_col_[col_id[j]] >= 0) continue;
+    double reduced = problem.cost[j];
+    for (std::size_t e = problem.col_start[j]; e < problem.col_start[j + 1]; e++) {
+      reduced -= dual[row_id[problem.col_rows[e]]];
+    }
+    if (reduced < -kPricingTolerance) candidates_.push_back({reduced, j});
+  }
+  if (candidates_.empty()) return false;
+  const std::size_t wanted =
+      std::min(candidates_.size(), static_cast<std::size_t>(std::max(problem.num_rows, 1)));
+  std::partial_sort(candidates_.begin(), candidates_.begin() + wanted, candidates_.end());
+  std::vector<int> added;
+  for (std::size_t t = 0; t < wanted; t++) added.push_back(candidates_[t].second);
+  Open(added, col_id);
+  return true;
+}
+
+// Thins a working set grown past its limit: its nonbasic columns that no
+// recent solution took leave it (a basic column stays, so the basis
+// does). Between solves, with no subproblem active.
+void LpRelaxation::DropStaleColumns() {
+  const int count = static_cast<int>(core_col_of_.size());
+  if (count <= kWorkingPerRow * core_.num_rows()) return;
+  std::vector<int> stale;
+  for (int k = 0; k < count; k++) {
+    if (lp_->getColumnStatus(k) != ClpSimplex::basic && last_used_[k] + kStaleSolves < solves_) {
+      stale.push_back(k);
+    }
+  }
+  if (stale.empty()) return;
+  for (int k : open_cols_) lp_->setColumnBounds(k, 0.0, 0.0);
+  open_cols_.clear();
+  lp_->deleteColumns(static_cast<int>(stale.size()), stale.data());
+  std::size_t next = 0, kept = 0;
+  for (int k = 0; k < count; k++) {
+    if (next < stale.size() && stale[next] == k) {
+      lp_col_[core_col_of_[k]] = -1;
+      next++;
+      continue;
+    }
+    lp_col_[core_col_of_[k]] = static_cast<int>(kept);
+    core_col_of_[kept] = core_col_of_[k];
+    last_used_[kept] = last_used_[k];
+    kept++;
+  }
+  core_col_of_.resize(kept);
+  last_used_.resize(kept);
+}
+
+bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& problem,
+                         const int* row_id, const int* col_id, const unsigned char* excluded,
+                         const double* rc, double* y, double* x, bool (*should_stop)(void*),
+                         void* context) {
+  DropStaleColumns();
+  Bound(taken, problem, col_id, excluded);
+  EnsureRowsCovered(problem, col_id, excluded, rc);
+  for (int round = 0;; round++) {
+    lp_->dual();
+      if (lp_->status() != 0) return false;
+    if (round + 1 >= kPricingRounds || !PriceOut(problem, row_id, col_id, excluded)) break;
+    if (should_stop != nullptr && should_stop(context)) return false;
+  }
+  solves_++;
+  const double* dual = lp_->dualRowSolution();
+  for (int i = 0; i < problem.num_rows; i++) y[i] = std::max(0.0, dual[row_id[i]]);
+  const double* primal = lp_->primalColumnSolution();
+  std::fill(x, x + problem.num_cols, 0.0);
+  for (std::size_t k = 0; k < sub_of_lp_.size(); k++) {
+    const int j = sub_of_lp_[k];
+    if (j < 0) continue;
+    x[j] = primal[k];
+    if (primal[k] > 0.0) last_used_[k] = solves_;
+  }
+  return true;
+}
+
+}  // namespace covsolve
