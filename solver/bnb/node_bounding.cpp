@@ -128,10 +128,16 @@ std::vector<float> SaveMultipliers(const Worker& w) {
   return saved;
 }
 
-// Offers the columns whose LP value `x` is at least one half when they
-// cover every row of the subproblem: when the solution is whole, they are
-// the cheapest cover below the node.
-void OfferLpCover(Worker* w, const DualProblem& problem, const double* x) {
+namespace {
+
+// A cover from the node's LP solution `x`: the columns at one half or
+// more, offered alone when they cover every row (when the solution is
+// whole, they are the cheapest cover below the node), else completed by
+// the greedy, which takes them first (as if free) and weighs the others
+// against the LP's duals `y`; on many columns a row over the pricing core
+// of the duals' reduced costs `rc`, as at the end of a subgradient run.
+void OfferLpCover(Worker* w, const DualProblem& problem, const double* x, const double* y,
+                  const double* rc) {
   std::vector<int> chosen;
   std::vector<unsigned char> covered(static_cast<std::size_t>(problem.num_rows), 0);
   int uncovered = problem.num_rows;
@@ -143,7 +149,29 @@ void OfferLpCover(Worker* w, const DualProblem& problem, const double* x) {
       covered[problem.col_rows[e]] = 1;
     }
   }
-  if (uncovered == 0) OfferSubCover(w, chosen.data(), static_cast<int>(chosen.size()));
+  if (uncovered == 0) {
+    OfferSubCover(w, chosen.data(), static_cast<int>(chosen.size()));
+    return;
+  }
+  DualProblem view = problem;
+  const int* sub_col = nullptr;  // view column -> sub column, when the view is a core
+  if (ManyColumnsPerRow(problem.num_rows, problem.num_cols)) {
+    const DualCore core = FinalCore(problem, rc, &w->dual);
+    view = core.problem;
+    sub_col = core.cols;
+  }
+  std::vector<double> cost(view.cost, view.cost + view.num_cols);
+  for (int k = 0; k < view.num_cols; k++) {
+    if (x[sub_col != nullptr ? sub_col[k] : k] >= 0.5) cost[k] = 0.0;
+  }
+  view.cost = cost.data();
+  int count = 0;
+  if (GreedyCover(view, y, nullptr, &w->greedy, &count) == HUGE_VAL) return;
+  std::vector<int>& cover = w->greedy.chosen;
+  if (sub_col != nullptr) {
+    for (int t = 0; t < count; t++) cover[t] = sub_col[cover[t]];
+  }
+  OfferSubCover(w, cover.data(), count);
 }
 
 // The LP relaxation of a node (lagrange/lp_relaxation.h), on a core of
@@ -168,10 +196,10 @@ void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
                     w->rc.data(), y.data(), x.data(), OnShouldStop, &listener)) {
     return;
   }
-  OfferLpCover(w, problem, x.data());
-  w->lp_x = std::move(x);
   double margin = 0.0;
   const double value = EvaluateDual(problem, y.data(), w->dual.reduced_cost.data(), &margin);
+  OfferLpCover(w, problem, x.data(), y.data(), w->dual.reduced_cost.data());
+  w->lp_x = std::move(x);
   if (value - margin <= outcome->bound - outcome->margin) return;
   std::copy(y.begin(), y.end(), w->u.begin());
   std::copy_n(w->dual.reduced_cost.begin(), problem.num_cols, w->rc.begin());
@@ -179,6 +207,8 @@ void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
   outcome->margin = margin;
   outcome->cut_off = value - margin > w->shared.incumbent.cutoff()->load();
 }
+
+}  // namespace
 
 DualOutcome BoundSubproblem(Worker* w, BoundKind kind) {
   const bool root = kind == BoundKind::kRoot;

@@ -3,7 +3,6 @@
 #include <ClpSimplex.hpp>
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
 namespace covsolve {
@@ -210,7 +209,7 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
   EnsureRowsCovered(problem, col_id, excluded, rc);
   for (int round = 0;; round++) {
     lp_->dual();
-      if (lp_->status() != 0) return false;
+    if (lp_->status() != 0) return false;
     if (round + 1 >= kPricingRounds || !PriceOut(problem, row_id, col_id, excluded)) break;
     if (should_stop != nullptr && should_stop(context)) return false;
   }
