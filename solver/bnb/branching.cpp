@@ -1,8 +1,6 @@
 #include "bnb/branching.h"
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace covsolve {
 
@@ -11,44 +9,18 @@ namespace {
 // A value within this of 0 or 1 counts as whole.
 constexpr double kWholeTolerance = 1e-6;
 
-// Strong branching: the free fractional sub columns whose LP value x is
-// nearest one half (the smaller reduced cost first among equals), at most
-// kStrongCandidates of them, each scored by the product of its two sons'
-// LP gains from short trials; the best scored, or -1 when every free
-// column's value is whole. On instances made of 60 to 80 % of rail507's
-// rows, four candidates of 100 iterations each proved six in 2.4 to
-// 29.2 s where the column nearest one half alone proved three in 30 s (and
-// the others 1.5 to 3 times faster); eight candidates bounded fewer nodes
-// a second for no fewer nodes.
-constexpr int kStrongCandidates = 4;
-constexpr int kTrialIterations = 100;
-// The least gain a son counts with, so that a son that gains nothing does
-// not make every product 0.
-constexpr double kLeastGain = 1e-6;
-
-int StrongBranch(const Subproblem& sub, const std::vector<unsigned char>& fixed_now,
-                 const double* x, const std::vector<double>& rc, LpRelaxation* lp) {
-  std::vector<std::pair<double, int>> nearest;  // distance from one half, sub column
-  for (std::size_t j = 0; j < fixed_now.size(); j++) {
-    if (fixed_now[j] || x[j] < kWholeTolerance || x[j] > 1.0 - kWholeTolerance) continue;
-    nearest.push_back({std::fabs(x[j] - 0.5), static_cast<int>(j)});
-  }
-  const std::size_t count = std::min(nearest.size(), static_cast<std::size_t>(kStrongCandidates));
-  std::partial_sort(nearest.begin(), nearest.begin() + count, nearest.end(),
-                    [&rc](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-                      if (a.first != b.first) return a.first < b.first;
-                      if (rc[a.second] != rc[b.second]) return rc[a.second] < rc[b.second];
-                      return a.second < b.second;
-                    });
+// The free sub column whose LP value x is nearest one half, or -1 when
+// every free column's value is whole.
+int MostFractional(const std::vector<unsigned char>& fixed_now, const double* x,
+                   const std::vector<double>& rc) {
   int best = -1;
-  double best_score = -1.0;
-  for (std::size_t t = 0; t < count; t++) {
-    const int col = sub.col_id[nearest[t].second];
-    const double left_out = std::max(lp->TrialGain(col, 0.0, kTrialIterations), kLeastGain);
-    const double taken = std::max(lp->TrialGain(col, 1.0, kTrialIterations), kLeastGain);
-    if (left_out * taken > best_score) {
-      best_score = left_out * taken;
-      best = nearest[t].second;
+  double nearest = 0.5 - kWholeTolerance;  // distance from one half
+  for (std::size_t j = 0; j < fixed_now.size(); j++) {
+    if (fixed_now[j]) continue;
+    const double distance = std::fabs(x[j] - 0.5);
+    if (distance < nearest || (best >= 0 && distance == nearest && rc[j] < rc[best])) {
+      best = static_cast<int>(j);
+      nearest = distance;
     }
   }
   return best;
@@ -57,7 +29,7 @@ int StrongBranch(const Subproblem& sub, const std::vector<unsigned char>& fixed_
 }  // namespace
 
 int BranchColumn(const NodeState& node, const std::vector<double>& rc, const double* x,
-                 LpRelaxation* lp, std::size_t fixed_from) {
+                 std::size_t fixed_from) {
   const Subproblem& sub = node.sub();
   std::vector<unsigned char> fixed_now(sub.col_id.size(), 0);
   for (std::size_t j = 0; j < sub.col_id.size(); j++) fixed_now[j] = node.Dropped(sub.col_id[j]);
@@ -67,7 +39,7 @@ int BranchColumn(const NodeState& node, const std::vector<double>& rc, const dou
     if (j >= 0) fixed_now[j] = 1;
   }
   if (x != nullptr) {
-    const int fractional = StrongBranch(sub, fixed_now, x, rc, lp);
+    const int fractional = MostFractional(fixed_now, x, rc);
     if (fractional >= 0) return sub.col_id[fractional];
   }
   int best_row = -1;

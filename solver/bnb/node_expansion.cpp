@@ -87,7 +87,7 @@ void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
   const std::size_t fixed_from = w->node.decided().size();
   FixByReducedCosts(w->shared.incumbent, bound, w->rc, &w->node);
   if (OfferDecidedWhole(w, fixed_from)) return;
-  const int branch = BranchColumn(w->node, w->rc, LpSolution(*w), w->lp.get(), fixed_from);
+  const int branch = BranchColumn(w->node, w->rc, LpSolution(*w), fixed_from);
   if (branch < 0) return;
   bool symmetric = false;
   std::vector<int> orbit;

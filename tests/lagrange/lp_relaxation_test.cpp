@@ -167,9 +167,8 @@ TEST(LpRelaxation, SolvesTheOddCycleAndItsNodes) {
 // hundreds of random nodes (columns taken, columns left out by the node or
 // excluded at the call) in no particular order, so that its warm starts
 // come from unrelated nodes and its working set passes the size where it
-// is thinned, with strong branching's trials between them. Each node's
-// bound from the duals must equal the LP optimum solved from scratch, and
-// the solution must be one of it.
+// is thinned. Each node's bound from the duals must equal the LP optimum
+// solved from scratch, and the solution must be one of it.
 TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
   std::mt19937 random(20261214);
   for (int trial = 0; trial < 8; trial++) {
@@ -225,15 +224,6 @@ TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
       EXPECT_NEAR(value, optimum, 1e-7);
       for (double sum : covered) EXPECT_GE(sum, 1.0 - 1e-7);
       for (double dual : answer.y) EXPECT_GE(dual, 0.0);
-      // Strong branching's trials on a column of the solution: a gain is
-      // never below 0 once the trial ends optimal, and the next node
-      // starts from this node's basis as if no trial had been made.
-      for (std::size_t j = 0; j < node.col_id.size(); j++) {
-        if (answer.x[j] <= 1e-6 || answer.x[j] >= 1.0 - 1e-6) continue;
-        EXPECT_GE(relaxation.TrialGain(node.col_id[j], 0.0, 1000), -1e-7);
-        EXPECT_GE(relaxation.TrialGain(node.col_id[j], 1.0, 1000), -1e-7);
-        break;
-      }
     }
     EXPECT_GT(relaxation.solves(), 100);
   }
