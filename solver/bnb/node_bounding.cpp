@@ -182,7 +182,10 @@ void OfferLpCover(Worker* w, const DualProblem& problem, const double* x, const 
 void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
   const CoverInstance& core = w->shared.core;
   if (!ManyColumnsPerRow(core.num_rows(), core.num_cols())) return;
-  if (w->lp == nullptr) w->lp = std::make_unique<LpRelaxation>(core);
+  if (w->lp == nullptr) {
+    w->lp = std::make_unique<LpRelaxation>(core);
+    w->pseudo_costs = std::make_unique<PseudoCosts>(core.num_cols());
+  }
   const Subproblem& sub = w->node.sub();
   std::vector<int> taken;
   w->node.AddTaken(&taken);

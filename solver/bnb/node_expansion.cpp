@@ -1,5 +1,7 @@
 #include "bnb/node_expansion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -82,12 +84,38 @@ void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
   w->shared.queue.File(w->thread, std::move(node));
 }
 
+namespace {
+
+// Strong branching's trials (bnb/branching.h) are made once the cover is
+// within kTrialGap of the proven bound (that of the node being filed
+// counted): the search is then a proof, or its last cover is still to be
+// found, and the bound is what the trials raise. Before, the nodes' time
+// goes to the dives that find covers. Made at every node, the trials
+// proved more of the instances made of rail507's rows in 30 s but
+// bounded half as many nodes, and rail507 ended 30 s at 177, where
+// without them it found 174 at 6.2 s.
+constexpr double kTrialGap = 1.0;
+
+bool NearProof(const Worker& w, double bound) {
+  const Incumbent& incumbent = w.shared.incumbent;
+  if (!incumbent.has_cover()) return false;
+  const double proven = std::min(w.shared.queue.SmallestWholeBound(), std::ceil(bound));
+  return static_cast<double>(incumbent.cost()) - proven <= kTrialGap;
+}
+
+}  // namespace
+
 void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
                 bool look_for_symmetry) {
   const std::size_t fixed_from = w->node.decided().size();
   FixByReducedCosts(w->shared.incumbent, bound, w->rc, &w->node);
   if (OfferDecidedWhole(w, fixed_from)) return;
-  const int branch = BranchColumn(w->node, w->rc, LpSolution(*w), fixed_from);
+  LpBranching lp{LpSolution(*w)};
+  if (lp.x != nullptr && NearProof(*w, bound)) {
+    lp.trials = w->lp.get();
+    lp.pseudo_costs = w->pseudo_costs.get();
+  }
+  const int branch = BranchColumn(w->node, w->rc, lp, fixed_from);
   if (branch < 0) return;
   bool symmetric = false;
   std::vector<int> orbit;

@@ -65,7 +65,7 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
   // nodes of its checkpoint instead: its root's run gives the fixing only.
   if (file_root && outcome.stopped) {
     KeepOpen(w, DecisionPath(), 1, bound, nullptr,
-             BranchColumn(node, w->rc, nullptr, node.decided().size()));
+             BranchColumn(node, w->rc, LpBranching{}, node.decided().size()));
   } else if (file_root) {
     // Symmetries are looked for on subproblems of a size where finding
     // them costs less than bounding them.

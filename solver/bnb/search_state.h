@@ -10,6 +10,7 @@
 #include "bnb/checkpoint.h"
 #include "bnb/incumbent.h"
 #include "bnb/node_queue.h"
+#include "bnb/pseudo_costs.h"
 #include "bnb/search.h"
 #include "bnb/subproblem.h"
 #include "bnb/symmetry.h"
@@ -99,6 +100,8 @@ struct Worker {
   // last, per sub column (empty when it has none).
   std::unique_ptr<LpRelaxation> lp;
   std::vector<double> lp_x;
+  // What its trials taught the branching on the LP's solutions.
+  std::unique_ptr<PseudoCosts> pseudo_costs;
 };
 
 // The LP solution of the node just bounded, per sub column, or null.

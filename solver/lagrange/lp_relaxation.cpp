@@ -3,6 +3,8 @@
 #include <ClpSimplex.hpp>
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <utility>
 
 namespace covsolve {
@@ -209,11 +211,15 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
   EnsureRowsCovered(problem, col_id, excluded, rc);
   for (int round = 0;; round++) {
     lp_->dual();
+    iterations_ += lp_->numberIterations();
     if (lp_->status() != 0) return false;
     if (round + 1 >= kPricingRounds || !PriceOut(problem, row_id, col_id, excluded)) break;
     if (should_stop != nullptr && should_stop(context)) return false;
   }
   solves_++;
+  const unsigned char* status = lp_->statusArray();
+  solved_status_.assign(status, status + lp_->numberColumns() + lp_->numberRows());
+  solved_objective_ = lp_->objectiveValue();
   const double* dual = lp_->dualRowSolution();
   for (int i = 0; i < problem.num_rows; i++) y[i] = std::max(0.0, dual[row_id[i]]);
   const double* primal = lp_->primalColumnSolution();
@@ -225,6 +231,25 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
     if (primal[k] > 0.0) last_used_[k] = solves_;
   }
   return true;
+}
+
+double LpRelaxation::TrialGain(int col, double value, int iterations) {
+  const int k = lp_col_[col];
+  assert(k >= 0 && solved_status_.size() ==
+                       static_cast<std::size_t>(lp_->numberColumns() + lp_->numberRows()));
+  const double lower = lp_->columnLower()[k];
+  const double upper = lp_->columnUpper()[k];
+  const int iteration_limit = lp_->maximumIterations();
+  lp_->setColumnBounds(k, value, value);
+  lp_->setMaximumIterations(iterations);
+  lp_->dual();
+  trial_iterations_ += lp_->numberIterations();
+  const double gain =
+      lp_->status() == 1 ? HUGE_VAL : lp_->objectiveValue() - solved_objective_;
+  lp_->setMaximumIterations(iteration_limit);
+  lp_->setColumnBounds(k, lower, upper);
+  std::copy(solved_status_.begin(), solved_status_.end(), lp_->statusArray());
+  return gain;
 }
 
 }  // namespace covsolve

@@ -46,10 +46,21 @@ class LpRelaxation {
              const int* col_id, const unsigned char* excluded, const double* rc, double* y,
              double* x, bool (*should_stop)(void*), void* context);
 
+  // Strong branching: how much the objective of the last solve rises with
+  // core column `col` fixed to `value` (0 or 1), solved from its basis
+  // within `iterations` dual simplex iterations (the objective reached
+  // when they run out, which the dual simplex only raises) over the
+  // working set, unpriced; +infinity when that is infeasible. The last
+  // solve's basis is put back, so that the next solve starts from it.
+  double TrialGain(int col, double value, int iterations);
+
   // Columns in the working set now (for tests and the record).
   int WorkingColumns() const { return static_cast<int>(core_col_of_.size()); }
   // Solves that ended optimal.
   long long solves() const { return solves_; }
+  // Dual simplex iterations spent so far on solves and on trials.
+  long long iterations() const { return iterations_; }
+  long long trial_iterations() const { return trial_iterations_; }
 
  private:
   int WorkingColumn(int col);
@@ -71,7 +82,11 @@ class LpRelaxation {
   std::vector<int> open_cols_;        // working set columns the last node bounded above 0
   std::vector<int> sub_of_lp_;        // working set column -> sub column at this solve, or -1
   std::vector<std::pair<double, int>> candidates_;  // scratch of the pricing
+  std::vector<unsigned char> solved_status_;  // the basis of the last solve, for the trials
+  double solved_objective_ = 0.0;             // and its objective
   long long solves_ = 0;
+  long long iterations_ = 0;
+  long long trial_iterations_ = 0;
 };
 
 }  // namespace covsolve

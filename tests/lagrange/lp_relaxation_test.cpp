@@ -7,6 +7,7 @@
 #include <ClpSimplex.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -167,8 +168,9 @@ TEST(LpRelaxation, SolvesTheOddCycleAndItsNodes) {
 // hundreds of random nodes (columns taken, columns left out by the node or
 // excluded at the call) in no particular order, so that its warm starts
 // come from unrelated nodes and its working set passes the size where it
-// is thinned. Each node's bound from the duals must equal the LP optimum
-// solved from scratch, and the solution must be one of it.
+// is thinned, with strong branching's trials between them. Each node's
+// bound from the duals must equal the LP optimum solved from scratch, and
+// the solution must be one of it.
 TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
   std::mt19937 random(20261214);
   for (int trial = 0; trial < 8; trial++) {
@@ -224,6 +226,31 @@ TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
       EXPECT_NEAR(value, optimum, 1e-7);
       for (double sum : covered) EXPECT_GE(sum, 1.0 - 1e-7);
       for (double dual : answer.y) EXPECT_GE(dual, 0.0);
+      // Strong branching's trials on a column of the solution, over the
+      // working set: each son's objective is at least its LP optimum
+      // solved from scratch (infinite when the son has no cover), and the
+      // next node starts from this node's basis as if no trial had been
+      // made.
+      for (std::size_t j = 0; j < node.col_id.size(); j++) {
+        if (answer.x[j] <= 1e-6 || answer.x[j] >= 1.0 - 1e-6) continue;
+        const int col = node.col_id[j];
+        std::vector<int> up_taken = taken;
+        up_taken.insert(std::upper_bound(up_taken.begin(), up_taken.end(), col), col);
+        std::vector<unsigned char> down_out = left_out;
+        down_out[col] = 1;
+        const Node down_son = MakeNode(core, taken, down_out);
+        const Node up_son = MakeNode(core, up_taken, left_out);
+        const double down = relaxation.TrialGain(col, 0.0, 1000);
+        const double up = relaxation.TrialGain(col, 1.0, 1000);
+        if (down_son.coverable) {
+          EXPECT_GE(optimum + down, ColdOptimum(down_son) - 1e-7);
+        } else {
+          EXPECT_EQ(down, HUGE_VAL);
+        }
+        EXPECT_GE(optimum + up, ColdOptimum(up_son) - 1e-7);
+        EXPECT_GE(up, -1e-7);
+        break;
+      }
     }
     EXPECT_GT(relaxation.solves(), 100);
   }
