@@ -9,7 +9,7 @@ set xrange [0.001:144]
 set xtics (0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100)
 set xlabel 'time since the search started (s, log scale)'
 set format x '%g'
-set yrange [37:68.5]
+set yrange [39:68.25]
 set grid
 set key below box
 set bmargin 7
