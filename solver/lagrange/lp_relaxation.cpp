@@ -1,5 +1,6 @@
 #include "lagrange/lp_relaxation.h"
 
+#include <ClpEventHandler.hpp>
 #include <ClpSimplex.hpp>
 
 #include <algorithm>
@@ -28,8 +29,32 @@ constexpr long long kStaleSolves = 50;
 // cannot hold up the search (a warm solve takes tens to hundreds).
 constexpr int kIterationsPerRow = 20;
 constexpr int kMinIterations = 2000;
+// A solve asks the caller whether to stop every this many iterations:
+// on a crew-scheduling instance of 2,586 rows a cold solve takes minutes,
+// an iteration milliseconds, and asking reads the clock.
+constexpr int kStopCheckIterations = 50;
 
 }  // namespace
+
+// Asks the caller of the solve in progress, every kStopCheckIterations
+// iterations, whether to stop; CLP then ends the solve with status 5.
+// CLP keeps a copy of it, which reads the same request.
+class LpRelaxation::StopHandler : public ClpEventHandler {
+ public:
+  explicit StopHandler(const StopRequest* request) : request_(request) {}
+  ClpEventHandler* clone() const override { return new StopHandler(*this); }
+  int event(Event which) override {
+    if (which != endOfIteration || request_->should_stop == nullptr ||
+        ++iterations_ % kStopCheckIterations != 0) {
+      return -1;
+    }
+    return request_->should_stop(request_->context) ? 0 : -1;
+  }
+
+ private:
+  const StopRequest* request_;
+  long long iterations_ = 0;
+};
 
 LpRelaxation::LpRelaxation(const CoverInstance& core)
     : core_(core), lp_(std::make_unique<ClpSimplex>()),
@@ -44,6 +69,8 @@ LpRelaxation::LpRelaxation(const CoverInstance& core)
   lp_->loadProblem(0, rows, &start, nullptr, nullptr, nullptr, nullptr, nullptr, lower.data(),
                    upper.data());
   lp_->setMaximumIterations(std::max(kMinIterations, kIterationsPerRow * rows));
+  const StopHandler handler(&stop_);
+  lp_->passInEventHandler(&handler);
 }
 
 LpRelaxation::~LpRelaxation() = default;
@@ -209,6 +236,13 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
   DropStaleColumns();
   Bound(taken, problem, col_id, excluded);
   EnsureRowsCovered(problem, col_id, excluded, rc);
+  // Asked during the solve; the trials, bounded by their iterations, do
+  // not ask.
+  struct Asking {
+    StopRequest* stop;
+    ~Asking() { *stop = StopRequest{}; }
+  } asking{&stop_};
+  stop_ = StopRequest{should_stop, context};
   for (int round = 0;; round++) {
     lp_->dual();
     iterations_ += lp_->numberIterations();

@@ -41,7 +41,8 @@ class LpRelaxation {
   // multipliers: a row short of columns in the working set is given its
   // smallest. On success `y` holds a dual value per sub row (>= 0) and `x`
   // a value per sub column (0 for those left out); false when CLP did not
-  // end optimal, or when `should_stop` (null: never) asks between rounds.
+  // end optimal, or when `should_stop` (null: never), asked between rounds
+  // and every few dozen iterations of each, says to stop.
   bool Solve(const std::vector<int>& taken, const DualProblem& problem, const int* row_id,
              const int* col_id, const unsigned char* excluded, const double* rc, double* y,
              double* x, bool (*should_stop)(void*), void* context);
@@ -63,6 +64,12 @@ class LpRelaxation {
   long long trial_iterations() const { return trial_iterations_; }
 
  private:
+  struct StopRequest {
+    bool (*should_stop)(void*) = nullptr;
+    void* context = nullptr;
+  };
+  class StopHandler;
+
   int WorkingColumn(int col);
   void AddColumns(const std::vector<int>& cols);
   void Open(const std::vector<int>& sub_cols, const int* col_id);
@@ -75,6 +82,7 @@ class LpRelaxation {
   void DropStaleColumns();
 
   const CoverInstance& core_;
+  StopRequest stop_;  // the caller's, during a solve; read by CLP's copy of a StopHandler
   std::unique_ptr<ClpSimplex> lp_;
   std::vector<int> lp_col_;           // core column -> working set column, or -1
   std::vector<int> core_col_of_;      // working set column -> core column

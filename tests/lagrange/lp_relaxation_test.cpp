@@ -255,3 +255,38 @@ TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
     EXPECT_GT(relaxation.solves(), 100);
   }
 }
+
+// A stop asked for during a solve ends it, even one that needs no second
+// round of pricing (every row's columns fit the working set), where the
+// caller is not asked between rounds; the relaxation then serves the next
+// solve as if that one had not been cut short.
+TEST(LpRelaxation, AStopAskedDuringASolveEndsIt) {
+  const int rows = 600;
+  std::mt19937 random(20261215);
+  std::vector<std::vector<int>> columns;
+  std::vector<long long> costs;
+  for (int j = 0; j < rows; j++) {
+    std::vector<int> column{j, (j + 1) % rows, (j + 5) % rows};
+    std::sort(column.begin(), column.end());
+    columns.push_back(column);
+    costs.push_back(1 + static_cast<long long>(random() % 20));
+  }
+  const CoverInstance core = MakeCore(rows, columns, costs);
+  const std::vector<unsigned char> none(static_cast<std::size_t>(rows), 0);
+  const Node root = MakeNode(core, {}, none);
+  const DualProblem problem = root.View();
+  std::vector<double> y(root.row_id.size()), x(root.col_id.size());
+  covsolve::LpRelaxation relaxation(core);
+  int asked = 0;
+  const auto stop = [](void* context) {
+    ++*static_cast<int*>(context);
+    return true;
+  };
+  EXPECT_FALSE(relaxation.Solve({}, problem, root.row_id.data(), root.col_id.data(), none.data(),
+                                root.cost.data(), y.data(), x.data(), stop, &asked));
+  EXPECT_EQ(asked, 1);
+  const Answer answer = SolveNode(&relaxation, root, none, root);
+  ASSERT_TRUE(answer.solved);
+  EXPECT_NEAR(answer.bound, ColdOptimum(root), 1e-7);
+  EXPECT_EQ(relaxation.WorkingColumns(), rows);
+}
