@@ -151,14 +151,13 @@ void MakeSon(Worker* w, const OpenNode& father, const std::vector<Decision>& dec
     node.Clear();
     return;
   }
-  if (ShouldStop(s, true)) {
+  if (ShouldStop(s, true) || !ClaimNode(s)) {
     KeepOpen(w, father.path, depth, father.bound, &father.multipliers, -1);
     node.Clear();
     return;
   }
   father.multipliers.Unpack(&w->father_u);
   LoadMultipliers(w, w->father_u);
-  s->nodes++;
   const DualOutcome outcome = BoundSubproblem(w, BoundKind::kNode);
   const double bound = outcome.bound - outcome.margin;
   if (outcome.stopped) {
@@ -185,14 +184,13 @@ void RemakeNode(Worker* w, const OpenNode& unbranched) {
     node.Clear();
     return;
   }
-  if (ShouldStop(s, true)) {
+  if (ShouldStop(s, true) || !ClaimNode(s)) {
     KeepOpen(w, unbranched.path, unbranched.depth, unbranched.bound, &unbranched.multipliers, -1);
     node.Clear();
     return;
   }
   unbranched.multipliers.Unpack(&w->father_u);
   LoadMultipliers(w, w->father_u);
-  s->nodes++;
   const DualOutcome outcome = BoundSubproblem(w, BoundKind::kNode);
   // Its bound is at least the one it was filed with.
   const double bound = std::max(unbranched.bound, outcome.bound - outcome.margin);

@@ -176,6 +176,18 @@ bool LimitReached(SearchShared* s, bool between_nodes) {
   return true;
 }
 
+bool ClaimNode(SearchShared* s) {
+  const long long limit = s->settings.node_limit;
+  long long nodes = s->nodes.load(std::memory_order_relaxed);
+  do {
+    if (limit >= 0 && nodes >= limit) {
+      StopSearch(s, SearchStatus::kNodeLimit);
+      return false;
+    }
+  } while (!s->nodes.compare_exchange_weak(nodes, nodes + 1, std::memory_order_relaxed));
+  return true;
+}
+
 bool ShouldStop(SearchShared* s, bool between_nodes) {
   if (LimitReached(s, between_nodes)) return true;
   if (!s->settings.on_progress) return false;

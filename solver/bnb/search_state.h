@@ -152,6 +152,11 @@ void StopSearch(SearchShared* s, SearchStatus status);
 // run it holds once the node being bounded lies beyond it.
 bool ShouldStop(SearchShared* s, bool between_nodes);
 
+// Counts a node about to be bounded: false, with the search stopped at
+// its node limit, when the nodes bounded have reached it. Threads that
+// look at the limit together take its last node one of them only.
+bool ClaimNode(SearchShared* s);
+
 // The same without the progress report that ShouldStop makes when one is
 // due: it takes no lock but the stop's, so that it may be asked while the
 // queue's lock is held.
