@@ -11,6 +11,22 @@ namespace {
 constexpr double kShares[] = {0.3, 0.45, 0.6, 0.75, 0.9};
 // Passes in all, so that the refinement costs a bounded number of runs.
 constexpr int kMostPasses = 30;
+// On many columns a row (crew scheduling) and at least kDiveLeastRows
+// rows, a pass dives: after each run, the first columns that the greedy
+// takes from its multipliers are taken too, one for every
+// kDiveRowsPerColumn rows left, and the rest is bounded again from the
+// run's multipliers, until a run cuts the rest off or no row is left. On
+// rail507's rows repeated three and five times (1,521 and 2,535 rows, where
+// the search bounds a few nodes a second) this gave covers of 533 and 887
+// after 10 s against 544 and 910 (optimum 522 and 870). On rail507 itself
+// it found 176 at 1.3 s, but then the search found 175 and 174 only at 12.6
+// and 18.7 s, against 4.8 and 7.6 s without it (one thread; with two, 176
+// for 10 s against 175 at 5.3 s); on the instances of 50 to 80 % of its
+// rows, two covers better and the others the same. On the OR-Library sets,
+// NRG and NRH it found no better cover and cost each search a few
+// milliseconds. Elsewhere, then, a pass is one run.
+constexpr int kDiveLeastRows = 1000;
+constexpr int kDiveRowsPerColumn = 200;
 
 // The incumbent's columns, best liked first, enough to cover `share` of
 // the core's rows: as decisions to take them.
@@ -43,17 +59,35 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc) {
   SearchShared* s = &w->shared;
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
+  const bool dive = s->core.num_rows() >= kDiveLeastRows &&
+                    ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols());
   int share = 0;
+  // Other threads search meanwhile: once they have settled the search,
+  // no cover is left to find.
+  const auto over = [s] { return ShouldStop(s, false) || s->queue.Finished(); };
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
-    if (ShouldStop(s, false)) return;
+    if (over()) return;
     const long long before = s->incumbent.cost();
+    std::vector<Decision> taken = TakenShare(*s, root_rc, kShares[share]);
+    std::vector<float> u = root_u;
     NodeState& node = w->node;
-    if (node.Apply(nullptr, TakenShare(*s, root_rc, kShares[share]))) {
+    while (!over() && node.Apply(nullptr, taken)) {
       node.Build();
-      if (node.sub().num_rows() > 0) {
-        LoadMultipliers(w, root_u);
-        BoundSubproblem(w, BoundKind::kTrial);
+      if (node.sub().num_rows() == 0) {  // the columns taken cover every row
+        OfferSubCover(w, nullptr, 0);
+        break;
       }
+      LoadMultipliers(w, u);
+      const DualOutcome outcome = BoundSubproblem(w, BoundKind::kTrial);
+      if (!dive || outcome.cut_off || outcome.exact || outcome.stopped) break;
+      const std::vector<int> greedy = GreedyCoverColumns(w);
+      if (greedy.empty()) break;
+      const int more = std::max(1, node.sub().num_rows() / kDiveRowsPerColumn);
+      for (int t = 0; t < more && t < static_cast<int>(greedy.size()); t++) {
+        taken.push_back({greedy[t], true});
+      }
+      u = SaveMultipliers(*w);
+      node.Clear();
     }
     node.Clear();
     share = s->incumbent.cost() < before ? 0 : share + 1;

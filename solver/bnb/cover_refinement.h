@@ -11,7 +11,10 @@
 // multipliers, whose covers (those columns with a cover of the rest) are
 // offered to the incumbent. Taking a small share first keeps the run close
 // to the whole instance; larger shares search near the incumbent. After a
-// better cover the shares start again from it.
+// better cover the shares start again from it. On large crew-scheduling
+// instances each share starts a dive: the columns that the greedy takes
+// first from a run's multipliers are taken too, and the rest is bounded
+// again.
 
 namespace covsolve {
 

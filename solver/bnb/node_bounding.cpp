@@ -213,6 +213,24 @@ void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
 
 }  // namespace
 
+std::vector<int> GreedyCoverColumns(Worker* w) {
+  const Subproblem& sub = w->node.sub();
+  const DualProblem problem = sub.View();
+  DualCore view{problem, nullptr, w->rc.data()};
+  if (ManyColumnsPerRow(problem.num_rows, problem.num_cols)) {
+    view = FinalCore(problem, w->rc.data(), &w->dual);
+  }
+  std::vector<int> cols;
+  int count = 0;
+  if (GreedyCover(view.problem, w->u.data(), view.reduced_cost, &w->greedy, &count) == HUGE_VAL) {
+    return cols;
+  }
+  for (int col : w->greedy.order) {
+    if (w->greedy.taken[col]) cols.push_back(sub.col_id[view.cols != nullptr ? view.cols[col] : col]);
+  }
+  return cols;
+}
+
 DualOutcome BoundSubproblem(Worker* w, BoundKind kind) {
   const bool root = kind == BoundKind::kRoot;
   w->lp_x.clear();

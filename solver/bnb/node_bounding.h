@@ -42,4 +42,11 @@ enum class BoundKind { kRoot, kNode, kTrial };
 // w->lp_x keeps its solution for the branching (empty when there is none).
 DualOutcome BoundSubproblem(Worker* w, BoundKind kind);
 
+// The core columns of the greedy cover built from the node's multipliers
+// and reduced costs (w->u and w->rc, as BoundSubproblem leaves them), in
+// the order the greedy took them, those it then found redundant left out;
+// empty when it finds none. On many columns a row the greedy runs
+// over their pricing core, as at the end of a subgradient run.
+std::vector<int> GreedyCoverColumns(Worker* w);
+
 }  // namespace covsolve

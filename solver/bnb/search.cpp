@@ -124,7 +124,7 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
   }
   std::vector<float> root_u;
   if (!BoundRoot(first, &root_u, !resuming)) return;
-  RefineIncumbent(first, root_u, s->root_fixing.reduced_costs());
+  s->queue.ShareDive(first->thread);  // for any thread, while this one refines the cover
   std::vector<std::thread> helpers;
   if (s->helpers > 0) {
     // The helpers are served from a thread of their own.
@@ -138,7 +138,12 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
       });
     });
   }
-  RunGuarded(s, [first] { ExpandNodes(first); });
+  // The calling thread refines the root's cover while the others search
+  // from the root.
+  RunGuarded(s, [s, first, &root_u] {
+    RefineIncumbent(first, root_u, s->root_fixing.reduced_costs());
+    ExpandNodes(first);
+  });
   for (std::thread& helper : helpers) helper.join();
 }
 

@@ -113,6 +113,7 @@ double GreedyCover(const DualProblem& problem, const double* u, const double* re
     }
   }
 
+  workspace->order.assign(chosen, chosen + count);
   // Dearest first, drop every column whose rows the others all cover.
   std::sort(chosen, chosen + count, [&problem](int a, int b) {
     return problem.cost[a] > problem.cost[b] || (problem.cost[a] == problem.cost[b] && a < b);

@@ -20,13 +20,16 @@ struct CoverWorkspace {
   std::vector<int> heap;             // columns by score, smallest first
   std::vector<double> heap_key;      // the score each heap entry was filed with
   std::vector<int> chosen;           // the chosen columns
+  std::vector<int> order;            // the columns in the order they were taken, redundant ones too
   std::vector<unsigned char> taken;  // per column
 };
 
 // Builds a cover of every row of `problem` (rows without columns excepted:
 // the caller has none) guided by the multipliers `u`, and returns its
 // cost, fixed_cost excluded; its columns go to workspace->chosen
-// (*num_chosen of them). Costs are whole numbers, so the sum is exact.
+// (*num_chosen of them), and the order in which they were taken to
+// workspace->order, where those dropped as redundant have taken[] 0.
+// Costs are whole numbers, so the sum is exact.
 // `reduced_cost`, when not null, holds the reduced costs at `u` as
 // EvaluateDual computes them (a subgradient run has them at hand), which
 // spares computing them again.

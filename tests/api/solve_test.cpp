@@ -237,6 +237,47 @@ TEST(Solve, ProvesTheHardFilesThatFinishInSeconds) {
 
 // A stopped search reports the best cover found, a bound not above it, and
 // the limit that stopped it; the same instance without limits is optimal.
+// Large crew-scheduling instances (a thousand rows and more, many columns
+// a row) have their root's cover refined by dives, which take columns and
+// bound the rest again and again: on copies of small instances of many
+// columns a row, side by side (so that the optimum is the sum of theirs),
+// every cover found must cover at the cost said and the bound stay below
+// the optimum, on one thread and on two (where the dives run beside the
+// search).
+TEST(Solve, RefinesLargeCrewInstancesWithCheckedCovers) {
+  const SmallGenerator block{"", 12, 12, 400, 400, 1, 3, 100, 150, false, false, false};
+  constexpr int kBlocks = 90;
+  std::mt19937 random(1215);
+  SmallInstance instance;
+  long long optimum = 0;
+  for (int b = 0; b < kBlocks; b++) {
+    const SmallInstance drawn = DrawSmallInstance(block, &random);
+    optimum += *BruteForceOptimum(drawn);
+    const int first = static_cast<int>(instance.costs.size());
+    instance.costs.insert(instance.costs.end(), drawn.costs.begin(), drawn.costs.end());
+    for (std::vector<int> row : drawn.rows) {
+      for (int& col : row) col += first;
+      instance.rows.push_back(row);
+    }
+  }
+  const covsolve::Instance solved = ToInstance(instance);
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    covsolve::Options options;
+    options.threads = threads;
+    options.node_limit = 20;
+    const covsolve::Result result = covsolve::Solve(solved, options);
+    ASSERT_TRUE(result.has_cover);
+    EXPECT_GT(result.core_rows, 1000) << "the fixture must reach the dives";
+    ExpectConsistent(instance, result);
+    EXPECT_GE(result.cost, optimum);
+    EXPECT_LE(result.bound, optimum);
+    if (result.status == covsolve::Status::kOptimal) {
+      EXPECT_EQ(result.cost, optimum);
+    }
+  }
+}
+
 TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
   const SmallInstance small = NeedsASearch();
   const covsolve::Instance instance = ToInstance(small);
