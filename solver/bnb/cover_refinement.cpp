@@ -62,16 +62,13 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
   const bool dive = s->core.num_rows() >= kDiveLeastRows &&
                     ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols());
   int share = 0;
-  // Other threads search meanwhile: once they have settled the search,
-  // no cover is left to find.
-  const auto over = [s] { return ShouldStop(s, false) || s->queue.Finished(); };
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
-    if (over()) return;
+    if (ShouldStop(s, false)) return;
     const long long before = s->incumbent.cost();
     std::vector<Decision> taken = TakenShare(*s, root_rc, kShares[share]);
     std::vector<float> u = root_u;
     NodeState& node = w->node;
-    while (!over() && node.Apply(nullptr, taken)) {
+    while (!ShouldStop(s, false) && node.Apply(nullptr, taken)) {
       node.Build();
       if (node.sub().num_rows() == 0) {  // the columns taken cover every row
         OfferSubCover(w, nullptr, 0);

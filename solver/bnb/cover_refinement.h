@@ -18,9 +18,9 @@
 
 namespace covsolve {
 
-// Runs the refinement after the root's bounding: `root_u` are the root's
-// multipliers (per core row), `root_rc` its reduced costs (per core column,
-// +infinity for columns not in its subproblem).
+// Runs the refinement after the root's bounding: `root_u` are multipliers
+// of the root (per core row), `root_rc` their reduced costs (per core
+// column, +infinity for columns not in its subproblem).
 void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc);
 

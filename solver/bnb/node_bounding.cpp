@@ -231,7 +231,7 @@ std::vector<int> GreedyCoverColumns(Worker* w) {
   return cols;
 }
 
-DualOutcome BoundSubproblem(Worker* w, BoundKind kind) {
+DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradient) {
   const bool root = kind == BoundKind::kRoot;
   w->lp_x.clear();
   const DualProblem problem = w->node.sub().View();
@@ -255,6 +255,12 @@ DualOutcome BoundSubproblem(Worker* w, BoundKind kind) {
   DualListener hooks{OnBetter, OnShouldStop, &listener};
   DualOutcome outcome{};
   RunDual(problem, settings, w->u.data(), w->rc.data(), &w->dual, &hooks, &outcome);
+  if (subgradient != nullptr) {
+    const Subproblem& sub = w->node.sub();
+    subgradient->u = SaveMultipliers(*w);
+    subgradient->rc.assign(static_cast<std::size_t>(w->shared.core.num_cols()), HUGE_VAL);
+    for (int j = 0; j < sub.num_cols(); j++) subgradient->rc[sub.col_id[j]] = w->rc[j];
+  }
   if (outcome.exact) {
     // The Lagrangian solution covers the subproblem, and its cost is the
     // true bound: the cheapest cover below this node. Its cost is added up

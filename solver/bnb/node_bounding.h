@@ -33,6 +33,14 @@ std::vector<float> SaveMultipliers(const Worker& w);
 // search, or a trial of the cover refinement (covers only).
 enum class BoundKind { kRoot, kNode, kTrial };
 
+// Multipliers over the core: per core row (0 for the rows the node's
+// decisions cover), with their reduced costs per core column (+infinity
+// for the columns outside the node's subproblem).
+struct CoreMultipliers {
+  std::vector<float> u;
+  std::vector<double> rc;
+};
+
 // Runs the subgradient steps on the node (long at the root), leaving the
 // best multipliers in w->u and their reduced costs in w->rc. Covers built
 // along the way are offered to the incumbent; a Lagrangian solution that
@@ -40,7 +48,9 @@ enum class BoundKind { kRoot, kNode, kTrial };
 // On a core of many columns a row, the root and the nodes are bounded by
 // the duals of their LP relaxation too, where those bound higher, and
 // w->lp_x keeps its solution for the branching (empty when there is none).
-DualOutcome BoundSubproblem(Worker* w, BoundKind kind);
+// `subgradient`, when not null, receives the subgradient run's best
+// multipliers, which the LP's duals may then replace in w->u.
+DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradient = nullptr);
 
 // The core columns of the greedy cover built from the node's multipliers
 // and reduced costs (w->u and w->rc, as BoundSubproblem leaves them), in

@@ -37,7 +37,9 @@ void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
     dive_[thread] = std::move(node);
     return;
   }
-  PushShared(std::move(node));
+  heap_.push_back(std::move(node));
+  std::push_heap(heap_.begin(), heap_.end(), later_);
+  filed_.notify_one();
 }
 
 void NodeQueue::PutBack(int slot, std::unique_ptr<OpenNode> node) {
@@ -49,15 +51,6 @@ void NodeQueue::PutBack(int slot, std::unique_ptr<OpenNode> node) {
 
 void NodeQueue::FileShared(std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
-  PushShared(std::move(node));
-}
-
-void NodeQueue::ShareDive(int thread) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (dive_[thread] != nullptr) PushShared(std::move(dive_[thread]));
-}
-
-void NodeQueue::PushShared(std::unique_ptr<OpenNode> node) {
   heap_.push_back(std::move(node));
   std::push_heap(heap_.begin(), heap_.end(), later_);
   filed_.notify_one();

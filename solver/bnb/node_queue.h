@@ -44,9 +44,6 @@ class NodeQueue {
   void PutBack(int slot, std::unique_ptr<OpenNode> node);
   // Files `node` in the heap, for any thread to take.
   void FileShared(std::unique_ptr<OpenNode> node);
-  // Moves `thread`'s dive, if it has one, to the heap, for any thread to
-  // take while `thread` does other work.
-  void ShareDive(int thread);
   // Takes every open node out: those in the dive slots first.
   std::vector<std::unique_ptr<OpenNode>> TakeAll();
   // Nothing is open and nothing held: the search is over.
@@ -71,7 +68,6 @@ class NodeQueue {
  private:
   bool Idle() const;  // nothing open, nothing held; under the lock
   std::unique_ptr<OpenNode> PopBest();  // under the lock; the heap is not empty
-  void PushShared(std::unique_ptr<OpenNode> node);  // to the heap, under the lock
 
   // The heap's comparison: std::push_heap keeps the largest on top, so
   // "larger" means "later".

@@ -31,8 +31,9 @@ constexpr std::size_t kMostSymmetryEntries = 50000;
 
 // Bounds the whole core at the root, on the calling thread. Returns false
 // when the root settles the instance (or a limit stops it) and nothing is
-// left to search. The root's multipliers (per core row) go to *root_u.
-bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
+// left to search. The multipliers of the root's subgradient run go to
+// *root.
+bool BoundRoot(Worker* w, CoreMultipliers* root, bool file_root) {
   SearchShared* s = &w->shared;
   s->nodes = 1;
   NodeState& node = w->node;
@@ -45,7 +46,7 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
     return false;
   }
   LoadRootMultipliers(w);
-  const DualOutcome outcome = BoundSubproblem(w, BoundKind::kRoot);
+  const DualOutcome outcome = BoundSubproblem(w, BoundKind::kRoot, root);
   const double bound = outcome.bound - outcome.margin;
   // Until the root is filed, its bound stands for it (also when memory
   // runs out before it is).
@@ -59,7 +60,6 @@ bool BoundRoot(Worker* w, std::vector<float>* root_u, bool file_root) {
     node.Clear();
     return false;
   }
-  *root_u = SaveMultipliers(*w);
   // The root is filed as any son is, but a stopped root is kept whole,
   // with no fixing, so that its bound stands. A resumed search files the
   // nodes of its checkpoint instead: its root's run gives the fixing only.
@@ -122,9 +122,14 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
     for (auto& node : *resumed) s->queue.File(first->thread, std::move(node));
     resumed->clear();
   }
-  std::vector<float> root_u;
-  if (!BoundRoot(first, &root_u, !resuming)) return;
-  s->queue.ShareDive(first->thread);  // for any thread, while this one refines the cover
+  // The refinement starts from the subgradient's multipliers, not from the
+  // LP's duals that the root may have taken for its bound: rail507's rows
+  // repeated three and five times ended 10 s at 524 and 880 against 533
+  // and 887 (on the instances of fewer rows, where a refinement pass is a
+  // single run, the covers were within 1 either way).
+  CoreMultipliers root;
+  if (!BoundRoot(first, &root, !resuming)) return;
+  RefineIncumbent(first, root.u, root.rc);
   std::vector<std::thread> helpers;
   if (s->helpers > 0) {
     // The helpers are served from a thread of their own.
@@ -138,12 +143,7 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
       });
     });
   }
-  // The calling thread refines the root's cover while the others search
-  // from the root.
-  RunGuarded(s, [s, first, &root_u] {
-    RefineIncumbent(first, root_u, s->root_fixing.reduced_costs());
-    ExpandNodes(first);
-  });
+  RunGuarded(s, [first] { ExpandNodes(first); });
   for (std::thread& helper : helpers) helper.join();
 }
 

@@ -242,8 +242,7 @@ TEST(Solve, ProvesTheHardFilesThatFinishInSeconds) {
 // bound the rest again and again: on copies of small instances of many
 // columns a row, side by side (so that the optimum is the sum of theirs),
 // every cover found must cover at the cost said and the bound stay below
-// the optimum, on one thread and on two (where the dives run beside the
-// search).
+// the optimum, on one thread and on two.
 TEST(Solve, RefinesLargeCrewInstancesWithCheckedCovers) {
   const SmallGenerator block{"", 12, 12, 400, 400, 1, 3, 100, 150, false, false, false};
   constexpr int kBlocks = 90;

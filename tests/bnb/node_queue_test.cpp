@@ -43,21 +43,5 @@ TEST(NodeQueue, TakesTheNodesInOrderAndKeepsTheProvenBound) {
   EXPECT_TRUE(queue.Finished());
 }
 
-// A thread's dive is its own until it shares it: the thread that refines
-// the root's cover hands the root to the others this way.
-TEST(NodeQueue, ADiveIsTheThreadsOwnUntilShared) {
-  NodeQueue queue(2);
-  queue.File(0, Node(1.0, 0, 1));
-  EXPECT_EQ(queue.TryTake(1), nullptr);
-  queue.ShareDive(0);
-  queue.ShareDive(0);  // nothing left to share
-  std::unique_ptr<OpenNode> node = queue.TryTake(1);
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->id, 1);
-  EXPECT_FALSE(queue.Finished());  // held by thread 1 until it is done
-  queue.Done(1);
-  EXPECT_TRUE(queue.Finished());
-}
-
 }  // namespace
 }  // namespace covsolve
