@@ -235,8 +235,6 @@ TEST(Solve, ProvesTheHardFilesThatFinishInSeconds) {
   }
 }
 
-// A stopped search reports the best cover found, a bound not above it, and
-// the limit that stopped it; the same instance without limits is optimal.
 // Large crew-scheduling instances (a thousand rows and more, many columns
 // a row) have their root's cover refined by dives, which take columns and
 // bound the rest again and again: on copies of small instances of many
@@ -277,6 +275,8 @@ TEST(Solve, RefinesLargeCrewInstancesWithCheckedCovers) {
   }
 }
 
+// A stopped search reports the best cover found, a bound not above it, and
+// the limit that stopped it; the same instance without limits is optimal.
 TEST(Solve, StopsAtItsLimitsWithTheBestCoverAndBound) {
   const SmallInstance small = NeedsASearch();
   const covsolve::Instance instance = ToInstance(small);
