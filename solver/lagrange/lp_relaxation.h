@@ -10,13 +10,14 @@ class ClpSimplex;
 
 // The linear relaxation of a node of the search (each row covered at
 // least once, 0 <= x <= 1, the columns decided to 1 fixed there), solved
-// by CLP's dual simplex. One relaxation serves the nodes of one core, one
-// after the other: it keeps the core's rows, a working set of its columns
-// and the last basis, so that the next node (a son, deeper in the same
-// dive) starts from where the last one ended and only its columns' bounds
-// change. The columns outside the working set are priced at the duals
-// reached and the most negative of them join it, until none is negative
-// or the rounds run out.
+// by CLP. One relaxation serves the nodes of one core, one after the
+// other: it keeps the core's rows, a working set of its columns and the
+// last basis, so that the next node (a son, deeper in the same dive)
+// starts from where the last one ended and only its columns' bounds
+// change (the dual simplex's case). The columns outside the working set
+// are priced at the duals reached and the most negative of them join it
+// (the primal simplex's case), until none is negative or the rounds run
+// out.
 //
 // Its duals are only multipliers: the search evaluates their bound over
 // the whole subproblem with the Lagrangian's margin, so neither CLP's
@@ -59,7 +60,7 @@ class LpRelaxation {
   int WorkingColumns() const { return static_cast<int>(core_col_of_.size()); }
   // Solves that ended optimal.
   long long solves() const { return solves_; }
-  // Dual simplex iterations spent so far on solves and on trials.
+  // Simplex iterations spent so far on solves and on trials.
   long long iterations() const { return iterations_; }
   long long trial_iterations() const { return trial_iterations_; }
 
