@@ -55,12 +55,15 @@ std::vector<Decision> TakenShare(const SearchShared& s, const std::vector<double
 
 }  // namespace
 
+bool RefinementDives(const CoverInstance& core) {
+  return core.num_rows() >= kDiveLeastRows && ManyColumnsPerRow(core.num_rows(), core.num_cols());
+}
+
 void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc) {
   SearchShared* s = &w->shared;
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
-  const bool dive = s->core.num_rows() >= kDiveLeastRows &&
-                    ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols());
+  const bool dive = RefinementDives(s->core);
   int share = 0;
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
     if (ShouldStop(s, false)) return;

@@ -18,6 +18,10 @@
 
 namespace covsolve {
 
+// True where the refinement dives: a core of many columns a row (crew
+// scheduling) and 1,000 rows or more.
+bool RefinementDives(const CoverInstance& core);
+
 // Runs the refinement after the root's bounding: `root_u` are multipliers
 // of the root (per core row), `root_rc` their reduced costs (per core
 // column, +infinity for columns not in its subproblem).

@@ -174,14 +174,30 @@ void OfferLpCover(Worker* w, const DualProblem& problem, const double* x, const 
   OfferSubCover(w, cover.data(), count);
 }
 
-// The LP relaxation of a node (lagrange/lp_relaxation.h), on a core of
-// many columns a row: crew scheduling, where the LP's bound is close to the
-// optimum and its solution tells which column to branch on. Its duals are
-// taken as the node's multipliers when their bound (evaluated over the
-// whole subproblem, with its margin) is above the subgradient's.
-void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
+}  // namespace
+
+std::vector<int> GreedyCoverColumns(Worker* w) {
+  const Subproblem& sub = w->node.sub();
+  const DualProblem problem = sub.View();
+  DualCore view{problem, nullptr, w->rc.data()};
+  if (ManyColumnsPerRow(problem.num_rows, problem.num_cols)) {
+    view = FinalCore(problem, w->rc.data(), &w->dual);
+  }
+  std::vector<int> cols;
+  int count = 0;
+  if (GreedyCover(view.problem, w->u.data(), view.reduced_cost, &w->greedy, &count) == HUGE_VAL) {
+    return cols;
+  }
+  for (int col : w->greedy.order) {
+    if (w->greedy.taken[col]) cols.push_back(sub.col_id[view.cols != nullptr ? view.cols[col] : col]);
+  }
+  return cols;
+}
+
+void BoundByLp(Worker* w, DualOutcome* outcome) {
   const CoverInstance& core = w->shared.core;
   if (!ManyColumnsPerRow(core.num_rows(), core.num_cols())) return;
+  const DualProblem problem = w->node.sub().View();
   if (w->lp == nullptr) {
     w->lp = std::make_unique<LpRelaxation>(core);
     w->pseudo_costs = std::make_unique<PseudoCosts>(core.num_cols());
@@ -211,25 +227,6 @@ void BoundByLp(Worker* w, const DualProblem& problem, DualOutcome* outcome) {
   outcome->cut_off = value - margin > w->shared.incumbent.cutoff()->load();
 }
 
-}  // namespace
-
-std::vector<int> GreedyCoverColumns(Worker* w) {
-  const Subproblem& sub = w->node.sub();
-  const DualProblem problem = sub.View();
-  DualCore view{problem, nullptr, w->rc.data()};
-  if (ManyColumnsPerRow(problem.num_rows, problem.num_cols)) {
-    view = FinalCore(problem, w->rc.data(), &w->dual);
-  }
-  std::vector<int> cols;
-  int count = 0;
-  if (GreedyCover(view.problem, w->u.data(), view.reduced_cost, &w->greedy, &count) == HUGE_VAL) {
-    return cols;
-  }
-  for (int col : w->greedy.order) {
-    if (w->greedy.taken[col]) cols.push_back(sub.col_id[view.cols != nullptr ? view.cols[col] : col]);
-  }
-  return cols;
-}
 
 DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradient) {
   const bool root = kind == BoundKind::kRoot;
@@ -281,7 +278,7 @@ DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradi
     } else {
       OfferGreedyCover(w, w->u.data(), w->rc.data());
     }
-    if (kind != BoundKind::kTrial) BoundByLp(w, problem, &outcome);
+    if (kind == BoundKind::kNode) BoundByLp(w, &outcome);
   }
   return outcome;
 }

@@ -45,12 +45,21 @@ struct CoreMultipliers {
 // best multipliers in w->u and their reduced costs in w->rc. Covers built
 // along the way are offered to the incumbent; a Lagrangian solution that
 // covers the subproblem is offered as the cheapest cover below the node.
-// On a core of many columns a row, the root and the nodes are bounded by
-// the duals of their LP relaxation too, where those bound higher, and
-// w->lp_x keeps its solution for the branching (empty when there is none).
+// A node of the search is then bounded by its LP too (BoundByLp); the
+// root is left to its caller, which may refine the cover first.
 // `subgradient`, when not null, receives the subgradient run's best
-// multipliers, which the LP's duals may then replace in w->u.
+// multipliers and their reduced costs.
 DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradient = nullptr);
+
+// On a core of many columns a row (crew scheduling, where the LP's bound
+// is close to the optimum and its solution tells which column to branch
+// on), bounds the node built by the duals of its LP relaxation
+// (lagrange/lp_relaxation.h) after its subgradient run, whose `outcome`,
+// multipliers (w->u) and reduced costs (w->rc) it replaces where their
+// bound, evaluated over the whole subproblem with its margin, is higher.
+// Offers the cover rounded from the LP's solution, and keeps that solution
+// in w->lp_x for the branching (empty when there is none).
+void BoundByLp(Worker* w, DualOutcome* outcome);
 
 // The core columns of the greedy cover built from the node's multipliers
 // and reduced costs (w->u and w->rc, as BoundSubproblem leaves them), in

@@ -29,10 +29,26 @@ namespace {
 // entries and more cost more than they gave on the crew-scheduling ones.
 constexpr std::size_t kMostSymmetryEntries = 50000;
 
+// On large crew-scheduling instances the cover refinement runs between
+// the root's subgradient run and its LP, which may take minutes there (on
+// a random instance of rail2586's size, more than 150 s, all of it in
+// CLP): the dives then improve the cover from the first seconds. The root
+// is built again after it, with the run's multipliers and reduced costs.
+void RefineBeforeRootLp(Worker* w, const CoreMultipliers& root) {
+  const std::vector<double> u = w->u;
+  const std::vector<double> rc = w->rc;
+  w->node.Clear();
+  RefineIncumbent(w, root.u, root.rc);
+  w->node.Apply(nullptr, {});
+  w->node.Build();
+  w->u = u;
+  w->rc = rc;
+}
+
 // Bounds the whole core at the root, on the calling thread. Returns false
 // when the root settles the instance (or a limit stops it) and nothing is
 // left to search. The multipliers of the root's subgradient run go to
-// *root.
+// *root; the refinement runs here where it dives, else after the root.
 bool BoundRoot(Worker* w, CoreMultipliers* root, bool file_root) {
   SearchShared* s = &w->shared;
   s->nodes = 1;
@@ -46,12 +62,17 @@ bool BoundRoot(Worker* w, CoreMultipliers* root, bool file_root) {
     return false;
   }
   LoadRootMultipliers(w);
-  const DualOutcome outcome = BoundSubproblem(w, BoundKind::kRoot, root);
-  const double bound = outcome.bound - outcome.margin;
+  DualOutcome outcome = BoundSubproblem(w, BoundKind::kRoot, root);
   // Until the root is filed, its bound stands for it (also when memory
   // runs out before it is).
-  s->queue.Hold(w->thread, bound);
+  s->queue.Hold(w->thread, outcome.bound - outcome.margin);
   s->bounded = true;
+  if (!outcome.exact && !outcome.cut_off && !outcome.stopped) {
+    if (RefinementDives(s->core)) RefineBeforeRootLp(w, *root);
+    BoundByLp(w, &outcome);
+  }
+  const double bound = outcome.bound - outcome.margin;
+  s->queue.Hold(w->thread, bound);
   s->root_fixing.Keep(bound, s->core.num_cols(), node.sub(), w->rc);
   w->dropped_version = -1;  // the fixing is new
   RefreshDropped(w);
@@ -129,7 +150,7 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
   // single run, the covers were within 1 either way).
   CoreMultipliers root;
   if (!BoundRoot(first, &root, !resuming)) return;
-  RefineIncumbent(first, root.u, root.rc);
+  if (!RefinementDives(s->core)) RefineIncumbent(first, root.u, root.rc);
   std::vector<std::thread> helpers;
   if (s->helpers > 0) {
     // The helpers are served from a thread of their own.
