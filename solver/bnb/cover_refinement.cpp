@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bnb/node_bounding.h"
+#include "lagrange/unit_cost_search.h"
 
 namespace covsolve {
 namespace {
@@ -27,6 +28,37 @@ constexpr int kMostPasses = 30;
 // milliseconds. Elsewhere, then, a pass is one run.
 constexpr int kDiveLeastRows = 1000;
 constexpr int kDiveRowsPerColumn = 200;
+
+// Swaps of the local search on an instance whose columns all cost the
+// same, per column: on the Steiner triple covering instance of 243
+// columns it took the search's cover of 203 to 198 (the best known).
+constexpr long long kUnitCostSwapsPerColumn = 100;
+
+bool StopRequested(void* shared) {
+  return ShouldStop(static_cast<SearchShared*>(shared), false);
+}
+
+// On an instance whose columns all cost the same, a smaller cover from
+// the incumbent by the local search of lagrange/unit_cost_search.h, which
+// stops at the size the bound allows.
+void SearchUnitCostCovers(Worker* w) {
+  SearchShared* s = &w->shared;
+  const std::vector<long long>& costs = s->core.costs;
+  if (costs.empty() || costs[0] <= 0 ||
+      std::any_of(costs.begin(), costs.end(), [&costs](long long c) { return c != costs[0]; })) {
+    return;
+  }
+  UnitCostSearch settings;
+  settings.swaps = kUnitCostSwapsPerColumn * s->core.num_cols();
+  long long bound = 0;
+  if (GlobalBound(*s, &bound)) settings.target = (bound + costs[0] - 1) / costs[0];
+  settings.should_stop = StopRequested;
+  settings.context = s;
+  const std::vector<int> cover =
+      SearchUnitCostCover(s->core.matrix, s->incumbent.columns(), settings);
+  const long long cost = costs[0] * static_cast<long long>(cover.size());
+  if (cost < s->incumbent.cost()) OfferCover(w, cover, cost);
+}
 
 // The incumbent's columns, best liked first, enough to cover `share` of
 // the core's rows: as decisions to take them.
@@ -63,6 +95,7 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc) {
   SearchShared* s = &w->shared;
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
+  SearchUnitCostCovers(w);
   const bool dive = RefinementDives(s->core);
   int share = 0;
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {

@@ -1,0 +1,121 @@
+// The local search for small covers of unit-cost instances: what it returns
+// is always a cover no larger than the one it started from, never below the
+// brute-force optimum, and on triple systems the optimum itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "lagrange/unit_cost_search.h"
+#include "problem/sparse_matrix.h"
+#include "support/small_instances.h"
+
+namespace {
+
+using covsolve::SparseMatrix;
+using covsolve::UnitCostSearch;
+
+SparseMatrix MatrixOf(const SmallInstance& instance) {
+  covsolve::LineLists rows;
+  rows.start.push_back(0);
+  for (const std::vector<int>& row : instance.rows) {
+    rows.entries.insert(rows.entries.end(), row.begin(), row.end());
+    rows.start.push_back(rows.entries.size());
+  }
+  return covsolve::MatrixFromRows(static_cast<int>(instance.costs.size()), rows);
+}
+
+bool Covers(const SmallInstance& instance, const std::vector<int>& cols) {
+  return std::all_of(instance.rows.begin(), instance.rows.end(), [&cols](const auto& row) {
+    return std::any_of(row.begin(), row.end(), [&cols](int col) {
+      return std::find(cols.begin(), cols.end(), col) != cols.end();
+    });
+  });
+}
+
+std::vector<int> AllColumns(const SmallInstance& instance) {
+  std::vector<int> cols(instance.costs.size());
+  for (std::size_t j = 0; j < cols.size(); j++) cols[j] = static_cast<int>(j);
+  return cols;
+}
+
+// The Steiner triple system on the 15 non-zero vectors of GF(2)^4 (lines
+// {a, b, a xor b}) and the affine plane of order 3: their optimum comes
+// from the whole column set.
+TEST(UnitCostSearch, ReachesTheOptimumOfTripleSystems) {
+  SmallInstance fifteen;
+  fifteen.costs.assign(15, 1);
+  for (int a = 1; a < 16; a++) {
+    for (int b = a + 1; b < 16; b++) {
+      if ((a ^ b) > b) fifteen.rows.push_back({a - 1, b - 1, (a ^ b) - 1});
+    }
+  }
+  SmallInstance plane;
+  plane.costs.assign(9, 1);
+  plane.rows = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6}, {1, 4, 7}, {2, 5, 8},
+                {0, 4, 8}, {1, 5, 6}, {2, 3, 7}, {0, 5, 7}, {1, 3, 8}, {2, 4, 6}};
+  for (const SmallInstance* instance : {&fifteen, &plane}) {
+    SCOPED_TRACE(SmallInstanceText(*instance));
+    UnitCostSearch settings;
+    settings.swaps = 2000;
+    const std::vector<int> found =
+        covsolve::SearchUnitCostCover(MatrixOf(*instance), AllColumns(*instance), settings);
+    EXPECT_TRUE(Covers(*instance, found));
+    EXPECT_EQ(static_cast<long long>(found.size()), *BruteForceOptimum(*instance));
+  }
+}
+
+// Random unit-cost instances, rows of a single column among them, from
+// the whole column set and from the greedy's redundant covers: always a
+// cover, never below the optimum; and the search ends at the target.
+TEST(UnitCostSearch, ReturnsCoversNoSmallerThanTheOptimumAndStopsAtTheTarget) {
+  const SmallGenerator generator{"unit costs", 1, 16, 1, 16, 1, 1, 1, 5, true, true, false};
+  std::mt19937 random(2026);
+  int reached = 0;
+  for (int trial = 0; trial < 300; trial++) {
+    const SmallInstance instance = DrawSmallInstance(generator, &random);
+    const std::optional<long long> optimum = BruteForceOptimum(instance);
+    if (!optimum) continue;
+    SCOPED_TRACE(SmallInstanceText(instance));
+    UnitCostSearch settings;
+    settings.swaps = 500;
+    settings.seed = static_cast<unsigned>(trial);
+    const SparseMatrix matrix = MatrixOf(instance);
+    const std::vector<int> found =
+        covsolve::SearchUnitCostCover(matrix, AllColumns(instance), settings);
+    ASSERT_TRUE(Covers(instance, found));
+    EXPECT_GE(static_cast<long long>(found.size()), *optimum);
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    reached += static_cast<long long>(found.size()) == *optimum;
+    // A target of the optimum's size ends the search there.
+    settings.target = *optimum;
+    settings.swaps = 1000000;
+    EXPECT_EQ(covsolve::SearchUnitCostCover(matrix, AllColumns(instance), settings).size(),
+              static_cast<std::size_t>(*optimum));
+  }
+  EXPECT_GT(reached, 250);
+}
+
+// No swap is made when the search is told to stop at once, or when what
+// it is given covers no row it must: the columns come back as given.
+TEST(UnitCostSearch, ReturnsTheStartWhenStoppedOrGivenNoCover) {
+  SmallInstance instance;
+  instance.costs.assign(4, 1);
+  instance.rows = {{0, 1}, {1, 2}, {2, 3}};
+  const SparseMatrix matrix = MatrixOf(instance);
+  UnitCostSearch stopped;
+  stopped.swaps = 100;
+  stopped.should_stop = [](void*) { return true; };
+  EXPECT_EQ(covsolve::SearchUnitCostCover(matrix, {3, 0, 1, 2, 0}, stopped),
+            (std::vector<int>{0, 1, 2, 3}));
+  UnitCostSearch settings;
+  settings.swaps = 100;
+  EXPECT_EQ(covsolve::SearchUnitCostCover(matrix, {3}, settings), std::vector<int>{3});
+  const std::vector<int> smaller = covsolve::SearchUnitCostCover(matrix, {0, 1, 2, 3}, settings);
+  EXPECT_EQ(smaller.size(), 2u);
+  EXPECT_TRUE(Covers(instance, smaller));
+}
+
+}  // namespace
