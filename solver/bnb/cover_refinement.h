@@ -14,7 +14,8 @@
 // better cover the shares start again from it. On large crew-scheduling
 // instances each share starts a dive: the columns that the greedy takes
 // first from a run's multipliers are taken too, and the rest is bounded
-// again.
+// again. On an instance whose columns all cost the same, a local search
+// over covers (lagrange/unit_cost_search.h) runs first.
 
 namespace covsolve {
 

@@ -32,9 +32,7 @@ covsolve::Subproblem SubproblemOf(const std::vector<std::vector<int>>& rows,
 }
 
 // The affine plane of order 3: nine points, twelve lines of three.
-const std::vector<std::vector<int>> kAffinePlane = {
-    {0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6}, {1, 4, 7}, {2, 5, 8},
-    {0, 4, 8}, {1, 5, 6}, {2, 3, 7}, {0, 5, 7}, {1, 3, 8}, {2, 4, 6}};
+const std::vector<std::vector<int>> kAffinePlane = AffinePlaneOfOrderThree().rows;
 
 }  // namespace
 
@@ -105,17 +103,9 @@ TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
 // same with costs that leave some symmetry, against the brute force, and
 // the published file of 27 columns, whose optimum is 18.
 TEST(Solve, ProvesSymmetricInstancesOptimal) {
-  // The system on 15 points of the projective space over two elements:
-  // lines {a, b, a xor b} of the non-zero vectors of GF(2)^4.
-  SmallInstance fifteen;
-  fifteen.costs.assign(15, 1);
-  for (int a = 1; a < 16; a++) {
-    for (int b = a + 1; b < 16; b++) {
-      if ((a ^ b) > b) fifteen.rows.push_back({a - 1, b - 1, (a ^ b) - 1});
-    }
-  }
-  SmallInstance plane{std::vector<long long>(9, 1), kAffinePlane};
-  SmallInstance costed = plane;
+  SmallInstance fifteen = TripleSystemOnFifteenPoints();
+  SmallInstance plane = AffinePlaneOfOrderThree();
+  SmallInstance costed = AffinePlaneOfOrderThree();
   for (int point : {0, 4, 8}) costed.costs[point] = 2;
   for (const SmallInstance* instance : {&fifteen, &plane, &costed}) {
     SCOPED_TRACE(SmallInstanceText(*instance));

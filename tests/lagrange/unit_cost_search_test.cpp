@@ -28,11 +28,7 @@ SparseMatrix MatrixOf(const SmallInstance& instance) {
 }
 
 bool Covers(const SmallInstance& instance, const std::vector<int>& cols) {
-  return std::all_of(instance.rows.begin(), instance.rows.end(), [&cols](const auto& row) {
-    return std::any_of(row.begin(), row.end(), [&cols](int col) {
-      return std::find(cols.begin(), cols.end(), col) != cols.end();
-    });
-  });
+  return CoverCostOf(instance, cols).has_value();
 }
 
 std::vector<int> AllColumns(const SmallInstance& instance) {
@@ -45,17 +41,8 @@ std::vector<int> AllColumns(const SmallInstance& instance) {
 // {a, b, a xor b}) and the affine plane of order 3: their optimum comes
 // from the whole column set.
 TEST(UnitCostSearch, ReachesTheOptimumOfTripleSystems) {
-  SmallInstance fifteen;
-  fifteen.costs.assign(15, 1);
-  for (int a = 1; a < 16; a++) {
-    for (int b = a + 1; b < 16; b++) {
-      if ((a ^ b) > b) fifteen.rows.push_back({a - 1, b - 1, (a ^ b) - 1});
-    }
-  }
-  SmallInstance plane;
-  plane.costs.assign(9, 1);
-  plane.rows = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6}, {1, 4, 7}, {2, 5, 8},
-                {0, 4, 8}, {1, 5, 6}, {2, 3, 7}, {0, 5, 7}, {1, 3, 8}, {2, 4, 6}};
+  const SmallInstance fifteen = TripleSystemOnFifteenPoints();
+  const SmallInstance plane = AffinePlaneOfOrderThree();
   for (const SmallInstance* instance : {&fifteen, &plane}) {
     SCOPED_TRACE(SmallInstanceText(*instance));
     UnitCostSearch settings;
@@ -68,8 +55,8 @@ TEST(UnitCostSearch, ReachesTheOptimumOfTripleSystems) {
 }
 
 // Random unit-cost instances, rows of a single column among them, from
-// the whole column set and from the greedy's redundant covers: always a
-// cover, never below the optimum; and the search ends at the target.
+// the whole column set: always a cover, never below the optimum, nearly
+// always the optimum; and the search ends at the target.
 TEST(UnitCostSearch, ReturnsCoversNoSmallerThanTheOptimumAndStopsAtTheTarget) {
   const SmallGenerator generator{"unit costs", 1, 16, 1, 16, 1, 1, 1, 5, true, true, false};
   std::mt19937 random(2026);

@@ -145,6 +145,23 @@ covsolve::Instance ToInstance(const SmallInstance& instance) {
   return covsolve::Instance::FromRows(instance.costs, instance.rows);
 }
 
+SmallInstance AffinePlaneOfOrderThree() {
+  return {std::vector<long long>(9, 1),
+          {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6}, {1, 4, 7}, {2, 5, 8},
+           {0, 4, 8}, {1, 5, 6}, {2, 3, 7}, {0, 5, 7}, {1, 3, 8}, {2, 4, 6}}};
+}
+
+SmallInstance TripleSystemOnFifteenPoints() {
+  SmallInstance fifteen;
+  fifteen.costs.assign(15, 1);
+  for (int a = 1; a < 16; a++) {
+    for (int b = a + 1; b < 16; b++) {
+      if ((a ^ b) > b) fifteen.rows.push_back({a - 1, b - 1, (a ^ b) - 1});
+    }
+  }
+  return fifteen;
+}
+
 std::optional<long long> CoverCostOf(const SmallInstance& instance,
                                      const std::vector<int>& cols) {
   long long cost = 0;

@@ -52,5 +52,11 @@ std::optional<long long> OptimumOverRowSetsForTest(const SmallInstance& instance
 // The instance for the library.
 covsolve::Instance ToInstance(const SmallInstance& instance);
 
+// Steiner triple systems, every column of cost 1: the affine plane of
+// order 3 (nine points, twelve lines of three) and the system on the 15
+// non-zero vectors of GF(2)^4 (lines {a, b, a xor b}).
+SmallInstance AffinePlaneOfOrderThree();
+SmallInstance TripleSystemOnFifteenPoints();
+
 // The cost of `cols` when they cover every row, none otherwise.
 std::optional<long long> CoverCostOf(const SmallInstance& instance, const std::vector<int>& cols);
