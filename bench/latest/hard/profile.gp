@@ -5,7 +5,7 @@ set title 'Performance profile: 8 instances, time limit 120 s per instance and s
 set xlabel "τ: time as a multiple of the fastest solver's time on the instance (log scale)"
 set ylabel 'instances solved within τ (%)'
 set logscale x
-set xrange [1:89.4081]
+set xrange [1:94.1686]
 set xtics (1, 2, 5, 10, 20, 50)
 set yrange [0:105]
 set ytics 0,20,100
