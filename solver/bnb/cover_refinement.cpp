@@ -31,8 +31,12 @@ constexpr int kDiveRowsPerColumn = 200;
 
 // Swaps of the local search on an instance whose columns all cost the
 // same, per column: on the Steiner triple covering instance of 243
-// columns it took the search's cover of 203 to 198 (the best known).
+// columns it took the search's cover of 203 to 198 (the best known). A
+// swap reads the rows of every column of the cover, so the swaps are also
+// held to kUnitCostEntryReads such reads in all (a few seconds): on the
+// instance of 729 columns (88,452 rows) 100 swaps a column took 13 s.
 constexpr long long kUnitCostSwapsPerColumn = 100;
+constexpr double kUnitCostEntryReads = 4e9;
 
 bool StopRequested(void* shared) {
   return ShouldStop(static_cast<SearchShared*>(shared), false);
@@ -48,14 +52,19 @@ void SearchUnitCostCovers(Worker* w) {
       std::any_of(costs.begin(), costs.end(), [&costs](long long c) { return c != costs[0]; })) {
     return;
   }
+  const std::vector<int> start = s->incumbent.columns();
+  const double reads_per_swap = static_cast<double>(start.size()) *
+                                static_cast<double>(s->core.matrix.nonzeros()) /
+                                std::max(1, s->core.num_cols());
   UnitCostSearch settings;
-  settings.swaps = kUnitCostSwapsPerColumn * s->core.num_cols();
+  settings.swaps = std::min(kUnitCostSwapsPerColumn * s->core.num_cols(),
+                            static_cast<long long>(kUnitCostEntryReads / std::max(1.0, reads_per_swap)));
   long long bound = 0;
   if (GlobalBound(*s, &bound)) settings.target = (bound + costs[0] - 1) / costs[0];
   settings.should_stop = StopRequested;
   settings.context = s;
   const std::vector<int> cover =
-      SearchUnitCostCover(s->core.matrix, s->incumbent.columns(), settings);
+      SearchUnitCostCover(s->core.matrix, start, settings);
   const long long cost = costs[0] * static_cast<long long>(cover.size());
   if (cost < s->incumbent.cost()) OfferCover(w, cover, cost);
 }

@@ -227,7 +227,6 @@ void BoundByLp(Worker* w, DualOutcome* outcome) {
   outcome->cut_off = value - margin > w->shared.incumbent.cutoff()->load();
 }
 
-
 DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradient) {
   const bool root = kind == BoundKind::kRoot;
   w->lp_x.clear();
