@@ -23,9 +23,10 @@ namespace covsolve {
 // scheduling) and 1,000 rows or more.
 bool RefinementDives(const CoverInstance& core);
 
-// Runs the refinement after the root's bounding: `root_u` are multipliers
-// of the root (per core row), `root_rc` their reduced costs (per core
-// column, +infinity for columns not in its subproblem).
+// Runs the refinement after the root's subgradient run (before its LP
+// where the refinement dives, else after the root is filed): `root_u` are
+// multipliers of the root (per core row), `root_rc` their reduced costs
+// (per core column, +infinity for columns not in its subproblem).
 void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc);
 

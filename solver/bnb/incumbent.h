@@ -75,9 +75,6 @@ class RootFixing {
   // bound rules out against `incumbent`.
   void Drop(const CoverInstance& core, const Incumbent& incumbent,
             std::vector<unsigned char>* dropped) const;
-  // The root's reduced costs, per core column (+infinity for a column not
-  // in its subproblem); empty until Keep.
-  const std::vector<double>& reduced_costs() const { return rc_; }
   // The fixing as bytes, for the helpers of a distributed search, and
   // read back for a core of `num_cols` columns (ByteFault when the bytes
   // do not hold one).

@@ -33,16 +33,17 @@ constexpr std::size_t kMostSymmetryEntries = 50000;
 // the root's subgradient run and its LP, which may take minutes there (on
 // a random instance of rail2586's size, more than 150 s, all of it in
 // CLP): the dives then improve the cover from the first seconds. The root
-// is built again after it, with the run's multipliers and reduced costs.
+// is built again after it, with the run's multipliers and reduced costs
+// from `root` (the multipliers in single precision, as they go to the
+// root's sons anyway).
 void RefineBeforeRootLp(Worker* w, const CoreMultipliers& root) {
-  const std::vector<double> u = w->u;
-  const std::vector<double> rc = w->rc;
   w->node.Clear();
   RefineIncumbent(w, root.u, root.rc);
   w->node.Apply(nullptr, {});
   w->node.Build();
-  w->u = u;
-  w->rc = rc;
+  LoadMultipliers(w, root.u);
+  const Subproblem& sub = w->node.sub();
+  for (int j = 0; j < sub.num_cols(); j++) w->rc[j] = root.rc[sub.col_id[j]];
 }
 
 // Bounds the whole core at the root, on the calling thread. Returns false
