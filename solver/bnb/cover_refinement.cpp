@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bnb/node_bounding.h"
-#include "lagrange/unit_cost_search.h"
+#include "lagrange/cover_local_search.h"
 
 namespace covsolve {
 namespace {
@@ -29,43 +29,68 @@ constexpr int kMostPasses = 30;
 constexpr int kDiveLeastRows = 1000;
 constexpr int kDiveRowsPerColumn = 200;
 
-// Swaps of the local search on an instance whose columns all cost the
-// same, per column: on the Steiner triple covering instance of 243
-// columns it took the search's cover of 203 to 198 (the best known). A
-// swap reads the rows of every column of the cover, so the swaps are also
-// held to kUnitCostEntryReads such reads in all (a few seconds): on the
-// instance of 729 columns (88,452 rows) 100 swaps a column took 13 s.
-constexpr long long kUnitCostSwapsPerColumn = 100;
-constexpr double kUnitCostEntryReads = 4e9;
+// Swaps of the local search (lagrange/cover_local_search.h), per column.
+// Where every column costs the same, 100: on the Steiner triple covering
+// instance of 243 columns it took the search's cover of 203 to 198 (the
+// best known). Elsewhere 10, which took scpnrg1's cover from 182 to 176
+// (the optimum) and scpnrh1's from 66 to 64, as 5 and 30 swaps a column
+// did (2 took scpnrg1's to 178 only). A swap reads the rows of every
+// column of the cover and of the columns of one row, so the swaps are
+// also held to kSwapEntryReads such reads in all (a few seconds): on the
+// Steiner instance of 729 columns (88,452 rows) 100 swaps a column took
+// 13 s.
+constexpr long long kEqualCostSwapsPerColumn = 100;
+constexpr long long kSwapsPerColumn = 10;
+constexpr double kSwapEntryReads = 4e9;
+// Elsewhere the local search waits for this many nodes: on the instances
+// that the search settles sooner it cost more than it gave (on the B shape,
+// 50 rows of 100 columns each, 3 ms of a search of 12 ms). Run at once
+// where the costs are equal, it found stn135's optimum 103 at 0.17 s and
+// stn243's 198 at 1.0 s; after 1,000 nodes, 104 and 198 at 6.1 s.
+constexpr long long kLocalSearchNodes = 1000;
 
 bool StopRequested(void* shared) {
   return ShouldStop(static_cast<SearchShared*>(shared), false);
 }
 
-// On an instance whose columns all cost the same, a smaller cover from
-// the incumbent by the local search of lagrange/unit_cost_search.h, which
-// stops at the size the bound allows.
-void SearchUnitCostCovers(Worker* w) {
+bool EqualCosts(const CoverInstance& core) {
+  const std::vector<long long>& costs = core.costs;
+  return std::all_of(costs.begin(), costs.end(), [&costs](long long c) { return c == costs[0]; });
+}
+
+// A cheaper cover from the incumbent by the local search of
+// lagrange/cover_local_search.h, which stops at the cost the bound allows.
+// Not on crew scheduling (many columns a row) with unequal costs, where the
+// runs above find the covers: there its swaps took a second or more (the
+// reads' cap) and the covers after 10 s were as cheap or dearer (rail507's
+// rows repeated three and five times, 526 and 884 against 524 and 879).
+void SearchCheaperCovers(Worker* w) {
   SearchShared* s = &w->shared;
+  s->covers_searched = true;
   const std::vector<long long>& costs = s->core.costs;
-  if (costs.empty() || costs[0] <= 0 ||
-      std::any_of(costs.begin(), costs.end(), [&costs](long long c) { return c != costs[0]; })) {
-    return;
-  }
+  if (costs.empty() || *std::min_element(costs.begin(), costs.end()) <= 0) return;
+  const bool equal = EqualCosts(s->core);
+  if (!equal && ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols())) return;
   const std::vector<int> start = s->incumbent.columns();
-  const double reads_per_swap = static_cast<double>(start.size()) *
-                                static_cast<double>(s->core.matrix.nonzeros()) /
-                                std::max(1, s->core.num_cols());
-  UnitCostSearch settings;
-  settings.swaps = std::min(kUnitCostSwapsPerColumn * s->core.num_cols(),
-                            static_cast<long long>(kUnitCostEntryReads / std::max(1.0, reads_per_swap)));
+  const SparseMatrix& matrix = s->core.matrix;
+  const double nonzeros = static_cast<double>(matrix.nonzeros());
+  const double reads_per_swap =
+      (static_cast<double>(start.size()) + nonzeros / std::max(1, matrix.num_rows)) * nonzeros /
+      std::max(1, matrix.num_cols);
+  CoverLocalSearch settings;
+  const long long per_column = equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn;
+  settings.swaps = std::min(per_column * matrix.num_cols,
+                            static_cast<long long>(kSwapEntryReads / std::max(1.0, reads_per_swap)));
   long long bound = 0;
-  if (GlobalBound(*s, &bound)) settings.target = (bound + costs[0] - 1) / costs[0];
+  // With equal costs a cover costs a multiple of them.
+  if (GlobalBound(*s, &bound)) {
+    settings.target = equal ? (bound + costs[0] - 1) / costs[0] * costs[0] : bound;
+  }
   settings.should_stop = StopRequested;
   settings.context = s;
-  const std::vector<int> cover =
-      SearchUnitCostCover(s->core.matrix, start, settings);
-  const long long cost = costs[0] * static_cast<long long>(cover.size());
+  const std::vector<int> cover = SearchCheaperCover(matrix, costs, start, settings);
+  long long cost = 0;
+  for (int col : cover) cost += costs[col];
   if (cost < s->incumbent.cost()) OfferCover(w, cover, cost);
 }
 
@@ -104,7 +129,9 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc) {
   SearchShared* s = &w->shared;
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
-  SearchUnitCostCovers(w);
+  // Where every column costs the same (Steiner triple covering) the covers
+  // are where the search falls short: the local search runs at once.
+  if (EqualCosts(s->core)) SearchCheaperCovers(w);
   const bool dive = RefinementDives(s->core);
   int share = 0;
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
@@ -134,6 +161,16 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
     node.Clear();
     share = s->incumbent.cost() < before ? 0 : share + 1;
   }
+}
+
+void SearchCheaperCoversWhenDue(Worker* w) {
+  SearchShared* s = &w->shared;
+  if (s->nodes.load(std::memory_order_relaxed) < kLocalSearchNodes ||
+      s->covers_searched.load(std::memory_order_relaxed) || s->covers_searched.exchange(true) ||
+      !s->incumbent.has_cover() || s->incumbent.outside()) {
+    return;
+  }
+  SearchCheaperCovers(w);
 }
 
 }  // namespace covsolve

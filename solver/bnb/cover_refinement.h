@@ -14,8 +14,7 @@
 // better cover the shares start again from it. On large crew-scheduling
 // instances each share starts a dive: the columns that the greedy takes
 // first from a run's multipliers are taken too, and the rest is bounded
-// again. On an instance whose columns all cost the same, a local search
-// over covers (lagrange/unit_cost_search.h) runs first.
+// again.
 
 namespace covsolve {
 
@@ -29,5 +28,12 @@ bool RefinementDives(const CoverInstance& core);
 // (per core column, +infinity for columns not in its subproblem).
 void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc);
+
+// A local search for a cheaper cover (lagrange/cover_local_search.h) from
+// the incumbent, once a search: where every column costs the same at the
+// start of the refinement, else once the search has bounded a thousand
+// nodes, on the first thread to see it (and not on crew-scheduling
+// instances). Called after each expansion.
+void SearchCheaperCoversWhenDue(Worker* w);
 
 }  // namespace covsolve

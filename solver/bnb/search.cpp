@@ -109,6 +109,7 @@ void ExpandNodes(Worker* w) {
     RefreshDropped(w);
     ExpandNode(w, *father);
     s->queue.Done(w->thread);
+    SearchCheaperCoversWhenDue(w);
     if (!s->settings.checkpoint.empty()) SaveCheckpointWhenDue(s);
   }
 }

@@ -41,6 +41,26 @@ void ExpectConsistent(const SmallInstance& instance, const covsolve::Result& res
   EXPECT_LE(result.bound, result.cost);
 }
 
+// `blocks` instances drawn from `block` side by side (no row of one has a
+// column of another), whose optimum, the sum of theirs, goes to *optimum.
+SmallInstance SideBySide(const SmallGenerator& block, int blocks, unsigned seed,
+                         long long* optimum) {
+  std::mt19937 random(seed);
+  SmallInstance instance;
+  *optimum = 0;
+  for (int b = 0; b < blocks; b++) {
+    const SmallInstance drawn = DrawSmallInstance(block, &random);
+    *optimum += *BruteForceOptimum(drawn);
+    const int first = static_cast<int>(instance.costs.size());
+    instance.costs.insert(instance.costs.end(), drawn.costs.begin(), drawn.costs.end());
+    for (std::vector<int> row : drawn.rows) {
+      for (int& col : row) col += first;
+      instance.rows.push_back(row);
+    }
+  }
+  return instance;
+}
+
 // An instance whose root does not settle it (found by trying seeds): 40
 // rows, 120 columns, rows of 3 to 8 columns, costs 1-100.
 SmallInstance NeedsASearch() {
@@ -243,20 +263,8 @@ TEST(Solve, ProvesTheHardFilesThatFinishInSeconds) {
 // the optimum, on one thread and on two.
 TEST(Solve, RefinesLargeCrewInstancesWithCheckedCovers) {
   const SmallGenerator block{"", 12, 12, 400, 400, 1, 3, 100, 150, false, false, false};
-  constexpr int kBlocks = 90;
-  std::mt19937 random(1215);
-  SmallInstance instance;
   long long optimum = 0;
-  for (int b = 0; b < kBlocks; b++) {
-    const SmallInstance drawn = DrawSmallInstance(block, &random);
-    optimum += *BruteForceOptimum(drawn);
-    const int first = static_cast<int>(instance.costs.size());
-    instance.costs.insert(instance.costs.end(), drawn.costs.begin(), drawn.costs.end());
-    for (std::vector<int> row : drawn.rows) {
-      for (int& col : row) col += first;
-      instance.rows.push_back(row);
-    }
-  }
+  const SmallInstance instance = SideBySide(block, 90, 1215, &optimum);
   const covsolve::Instance solved = ToInstance(instance);
   for (int threads : {1, 2}) {
     SCOPED_TRACE(threads);
@@ -634,4 +642,25 @@ TEST(Solve, AgreesWithTheBatchOnMediumInstances) {
     if (result.nodes > 1) searched++;
   }
   EXPECT_GT(searched, 30) << "too few instances needed a search to test it";
+}
+
+// Instances whose trees take thousands of nodes, where a local search
+// looks for a cheaper cover once a thousand have been bounded: its covers
+// are offered like the search's own, and the optimum must not move. Made
+// of small instances side by side, so that the optimum is the sum of
+// theirs; on one thread and on two.
+TEST(Solve, FindsTheOptimumOfInstancesOfThousandsOfNodes) {
+  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
+  long long optimum = 0;
+  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    covsolve::Options options;
+    options.threads = threads;
+    const covsolve::Result result = covsolve::Solve(ToInstance(instance), options);
+    ASSERT_EQ(result.status, covsolve::Status::kOptimal);
+    EXPECT_GT(result.nodes, 1000) << "the fixture must reach the local search";
+    ExpectConsistent(instance, result);
+    EXPECT_EQ(result.cost, optimum);
+  }
 }

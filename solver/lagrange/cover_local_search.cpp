@@ -1,4 +1,4 @@
-#include "lagrange/unit_cost_search.h"
+#include "lagrange/cover_local_search.h"
 
 #include <algorithm>
 #include <random>
@@ -99,7 +99,7 @@ class UniformBest {
  public:
   explicit UniformBest(std::mt19937* random) : random_(random) {}
 
-  void Offer(int candidate, long long key) {
+  void Offer(int candidate, double key) {
     if (chosen_ >= 0 && key > key_) return;
     ties_ = chosen_ >= 0 && key == key_ ? ties_ + 1 : 1;
     if (ties_ > 1 && std::uniform_int_distribution<int>(1, ties_)(*random_) != 1) return;
@@ -112,52 +112,113 @@ class UniformBest {
  private:
   std::mt19937* random_;
   int chosen_ = -1;
-  long long key_ = 0;
+  double key_ = 0.0;
   int ties_ = 0;
 };
 
-// The cover's column whose loss is least.
-int LeastLoss(const CoverState& state, std::mt19937* random) {
+// The cover's column whose loss per unit of cost is least.
+int LeastLossPerCost(const CoverState& state, const std::vector<long long>& costs, int kept,
+                     std::mt19937* random) {
   UniformBest best(random);
-  for (int col : state.columns()) best.Offer(col, state.Loss(col));
+  for (int col : state.columns()) {
+    if (col != kept) best.Offer(col, static_cast<double>(state.Loss(col)) / static_cast<double>(costs[col]));
+  }
+  return best.chosen();
+}
+
+// A random row of those no column of the cover covers (there is one).
+int RandomUncovered(const CoverState& state, std::mt19937* random) {
+  const std::vector<int>& uncovered = state.uncovered();
+  return uncovered[std::uniform_int_distribution<std::size_t>(0, uncovered.size() - 1)(*random)];
+}
+
+// Of the columns of `row` outside the cover, other than `excluded`, that
+// cost less than `room`, the one that covers the most uncovered weight per
+// unit of cost; -1 when none does.
+int BestGainPerCost(const SparseMatrix& matrix, const std::vector<long long>& costs,
+                    const CoverState& state, int row, int excluded, long long room,
+                    std::mt19937* random) {
+  UniformBest best(random);
+  for (const int* col = matrix.rows.begin(row); col != matrix.rows.end(row); ++col) {
+    if (!state.in_cover(*col) && *col != excluded && costs[*col] < room) {
+      best.Offer(*col, -static_cast<double>(state.Gain(*col)) / static_cast<double>(costs[*col]));
+    }
+  }
   return best.chosen();
 }
 
 }  // namespace
 
-std::vector<int> SearchUnitCostCover(const SparseMatrix& matrix, const std::vector<int>& cover,
-                                     const UnitCostSearch& settings) {
+std::vector<int> SearchCheaperCover(const SparseMatrix& matrix, const std::vector<long long>& costs,
+                                    const std::vector<int>& cover,
+                                    const CoverLocalSearch& settings) {
   CoverState state(matrix, cover);
   std::vector<int> best = state.columns();
   std::sort(best.begin(), best.end());
   if (!state.uncovered().empty()) return best;  // not a cover: nothing to improve
+  long long cost = 0;
+  for (int col : best) cost += costs[col];
+  long long best_cost = cost;
+  // No cover costs less than its cheapest column: a cover of that cost
+  // ends the search as the target does.
+  const long long cheapest =
+      matrix.num_cols > 0 ? *std::min_element(costs.begin(), costs.begin() + matrix.num_cols) : 0;
+  const long long floor = std::max(settings.target, cheapest);
+  const bool equal_costs =
+      matrix.num_cols == 0 ||
+      cheapest == *std::max_element(costs.begin(), costs.begin() + matrix.num_cols);
   std::mt19937 random(settings.seed);
+  int dropped = -1;  // the column the last swap dropped
+  int taken = -1;    // the column the last swap took
   for (long long swap = 0; swap < settings.swaps; swap++) {
     if (swap % kStopCheckSwaps == 0 && settings.should_stop != nullptr &&
         settings.should_stop(settings.context)) {
       break;
     }
     if (state.uncovered().empty()) {
-      if (state.columns().size() < best.size()) best = state.columns();
-      // One column covers every row (or there is none): nothing smaller.
-      if (static_cast<long long>(best.size()) <= std::max(settings.target, 1LL)) break;
-      // One column fewer to look for.
-      state.Remove(LeastLoss(state, &random));
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = state.columns();
+      }
+      if (best_cost <= floor) break;
+      // A cover cheaper than the best to look for.
+      while (cost >= best_cost && !state.columns().empty()) {
+        const int col = LeastLossPerCost(state, costs, -1, &random);
+        state.Remove(col);
+        cost -= costs[col];
+      }
       continue;
     }
-    const int dropped = LeastLoss(state, &random);
-    state.Remove(dropped);
-    const std::vector<int>& uncovered = state.uncovered();
-    const int row = uncovered[std::uniform_int_distribution<std::size_t>(
-        0, uncovered.size() - 1)(random)];
-    UniformBest taken(&random);
-    for (const int* col = matrix.rows.begin(row); col != matrix.rows.end(row); ++col) {
-      if (!state.in_cover(*col) && *col != dropped) taken.Offer(*col, -state.Gain(*col));
+    if (equal_costs) {
+      // The cover stays one column under the best: a column out, one in.
+      dropped = LeastLossPerCost(state, costs, -1, &random);  // the cover has a column or more
+      state.Remove(dropped);
+      cost -= costs[dropped];
+      int added = BestGainPerCost(matrix, costs, state, RandomUncovered(state, &random), dropped,
+                                  best_cost - cost, &random);
+      if (added < 0) added = dropped;
+      state.Add(added);
+      cost += costs[added];
+    } else {
+      // A column in where one fits under the best cover's cost, else one
+      // out (not the one last taken).
+      const int added = BestGainPerCost(matrix, costs, state, RandomUncovered(state, &random),
+                                        dropped, best_cost - cost, &random);
+      if (added >= 0) {
+        state.Add(added);
+        cost += costs[added];
+        taken = added;
+      } else {
+        dropped = LeastLossPerCost(state, costs, taken, &random);
+        if (dropped < 0) dropped = LeastLossPerCost(state, costs, -1, &random);
+        if (dropped < 0) break;  // no column, and none fits: nothing cheaper covers the row
+        state.Remove(dropped);
+        cost -= costs[dropped];
+      }
     }
-    state.Add(taken.chosen() >= 0 ? taken.chosen() : dropped);
     state.RaiseUncoveredWeights();
   }
-  if (state.uncovered().empty() && state.columns().size() < best.size()) best = state.columns();
+  if (state.uncovered().empty() && cost < best_cost) best = state.columns();
   std::sort(best.begin(), best.end());
   return best;
 }

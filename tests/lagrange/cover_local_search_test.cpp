@@ -1,0 +1,127 @@
+// The local search for cheaper covers: what it returns is always a cover no
+// dearer than the one it started from, never below the brute-force optimum,
+// and on triple systems (unit costs) the optimum itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "lagrange/cover_local_search.h"
+#include "problem/sparse_matrix.h"
+#include "support/small_instances.h"
+
+namespace {
+
+using covsolve::SparseMatrix;
+using covsolve::CoverLocalSearch;
+
+SparseMatrix MatrixOf(const SmallInstance& instance) {
+  covsolve::LineLists rows;
+  rows.start.push_back(0);
+  for (const std::vector<int>& row : instance.rows) {
+    rows.entries.insert(rows.entries.end(), row.begin(), row.end());
+    rows.start.push_back(rows.entries.size());
+  }
+  return covsolve::MatrixFromRows(static_cast<int>(instance.costs.size()), rows);
+}
+
+bool Covers(const SmallInstance& instance, const std::vector<int>& cols) {
+  return CoverCostOf(instance, cols).has_value();
+}
+
+std::vector<int> AllColumns(const SmallInstance& instance) {
+  std::vector<int> cols(instance.costs.size());
+  for (std::size_t j = 0; j < cols.size(); j++) cols[j] = static_cast<int>(j);
+  return cols;
+}
+
+// The Steiner triple system on the 15 non-zero vectors of GF(2)^4 (lines
+// {a, b, a xor b}) and the affine plane of order 3: their optimum comes
+// from the whole column set.
+TEST(CoverLocalSearch, ReachesTheOptimumOfTripleSystems) {
+  const SmallInstance fifteen = TripleSystemOnFifteenPoints();
+  const SmallInstance plane = AffinePlaneOfOrderThree();
+  for (const SmallInstance* instance : {&fifteen, &plane}) {
+    SCOPED_TRACE(SmallInstanceText(*instance));
+    CoverLocalSearch settings;
+    settings.swaps = 2000;
+    const std::vector<int> found =
+        covsolve::SearchCheaperCover(MatrixOf(*instance), instance->costs,
+                                                         AllColumns(*instance), settings);
+    EXPECT_TRUE(Covers(*instance, found));
+    EXPECT_EQ(static_cast<long long>(found.size()), *BruteForceOptimum(*instance));
+  }
+}
+
+// Random instances, rows of a single column among them, from the whole
+// column set: always a cover, never below the optimum, nearly always the
+// optimum; and the search ends at its target, be it the optimum or the
+// cost it starts from.
+TEST(CoverLocalSearch, ReturnsCoversNoCheaperThanTheOptimumAndStopsAtTheTarget) {
+  struct Case {
+    SmallGenerator generator;
+    int least_reached;  // of 300 instances
+  };
+  const Case cases[] = {
+      {{"unit costs", 1, 16, 1, 16, 1, 1, 1, 5, true, true, false}, 290},
+      {{"costs 1 to 9", 1, 16, 1, 16, 1, 9, 1, 5, true, true, false}, 290},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.generator.name);
+    std::mt19937 random(2026);
+    int reached = 0;
+    for (int trial = 0; trial < 300; trial++) {
+      const SmallInstance instance = DrawSmallInstance(c.generator, &random);
+      const std::optional<long long> optimum = BruteForceOptimum(instance);
+      if (!optimum) continue;
+      SCOPED_TRACE(SmallInstanceText(instance));
+      CoverLocalSearch settings;
+      settings.swaps = 500;
+      settings.seed = static_cast<unsigned>(trial);
+      const SparseMatrix matrix = MatrixOf(instance);
+      const std::vector<int> all = AllColumns(instance);
+      const std::vector<int> found =
+          covsolve::SearchCheaperCover(matrix, instance.costs, all, settings);
+      const std::optional<long long> cost = CoverCostOf(instance, found);
+      ASSERT_TRUE(cost.has_value());
+      EXPECT_GE(*cost, *optimum);
+      EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+      reached += *cost == *optimum;
+      // A target of the optimum's cost ends the search there.
+      settings.target = *optimum;
+      settings.swaps = 1000000;
+      EXPECT_EQ(CoverCostOf(instance, covsolve::SearchCheaperCover(matrix, instance.costs, all,
+                                                                   settings)),
+                *optimum);
+      // And one of the cost it starts from, at once.
+      settings.target = *CoverCostOf(instance, all);
+      EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, all, settings), all);
+    }
+    EXPECT_GE(reached, c.least_reached);
+  }
+}
+
+// No swap is made when the search is told to stop at once, or when what
+// it is given covers no row it must: the columns come back as given.
+TEST(CoverLocalSearch, ReturnsTheStartWhenStoppedOrGivenNoCover) {
+  SmallInstance instance;
+  instance.costs.assign(4, 1);
+  instance.rows = {{0, 1}, {1, 2}, {2, 3}};
+  const SparseMatrix matrix = MatrixOf(instance);
+  CoverLocalSearch stopped;
+  stopped.swaps = 100;
+  stopped.should_stop = [](void*) { return true; };
+  EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, {3, 0, 1, 2, 0}, stopped),
+            (std::vector<int>{0, 1, 2, 3}));
+  CoverLocalSearch settings;
+  settings.swaps = 100;
+  EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, {3}, settings), std::vector<int>{3});
+  const std::vector<int> smaller =
+      covsolve::SearchCheaperCover(matrix, instance.costs, {0, 1, 2, 3}, settings);
+  EXPECT_EQ(smaller.size(), 2u);
+  EXPECT_TRUE(Covers(instance, smaller));
+}
+
+}  // namespace
