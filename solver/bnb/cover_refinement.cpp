@@ -1,6 +1,7 @@
 #include "bnb/cover_refinement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bnb/node_bounding.h"
 #include "lagrange/cover_local_search.h"
@@ -46,7 +47,12 @@ constexpr double kSwapEntryReads = 4e9;
 // that the search settles sooner it cost more than it gave (on the B shape,
 // 50 rows of 100 columns each, 3 ms of a search of 12 ms). Run at once
 // where the costs are equal, it found stn135's optimum 103 at 0.17 s and
-// stn243's 198 at 1.0 s; after 1,000 nodes, 104 and 198 at 6.1 s.
+// stn243's 198 at 1.0 s; after 1,000 nodes, 104 and 198 at 6.1 s. Each
+// later round (from the incumbent of then, with another seed) waits for ten
+// times the nodes and makes ten times the swaps, so that it costs the
+// search a share of its time: on scpnrh1 the second round, after 10,000
+// nodes, found 63 (the best known) at 14.8 s; on scpnre1 the three rounds
+// took 0.5 s of 33.5 s, on scpnrf1 the two 0.17 s of 8.4 s.
 constexpr long long kLocalSearchNodes = 1000;
 
 bool StopRequested(void* shared) {
@@ -59,14 +65,14 @@ bool EqualCosts(const CoverInstance& core) {
 }
 
 // A cheaper cover from the incumbent by the local search of
-// lagrange/cover_local_search.h, which stops at the cost the bound allows.
+// lagrange/cover_local_search.h, which stops at the cost the bound allows:
+// its round `round` (from 0).
 // Not on crew scheduling (many columns a row) with unequal costs, where the
 // runs above find the covers: there its swaps took a second or more (the
 // reads' cap) and the covers after 10 s were as cheap or dearer (rail507's
 // rows repeated three and five times, 526 and 884 against 524 and 879).
-void SearchCheaperCovers(Worker* w) {
+void SearchCheaperCovers(Worker* w, int round) {
   SearchShared* s = &w->shared;
-  s->covers_searched = true;
   const std::vector<long long>& costs = s->core.costs;
   if (costs.empty() || *std::min_element(costs.begin(), costs.end()) <= 0) return;
   const bool equal = EqualCosts(s->core);
@@ -78,9 +84,11 @@ void SearchCheaperCovers(Worker* w) {
       (static_cast<double>(start.size()) + nonzeros / std::max(1, matrix.num_rows)) * nonzeros /
       std::max(1, matrix.num_cols);
   CoverLocalSearch settings;
-  const long long per_column = equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn;
-  settings.swaps = std::min(per_column * matrix.num_cols,
-                            static_cast<long long>(kSwapEntryReads / std::max(1.0, reads_per_swap)));
+  const double per_column = static_cast<double>(equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn) *
+                            std::pow(10.0, round);
+  settings.swaps = static_cast<long long>(std::min(
+      per_column * matrix.num_cols, kSwapEntryReads / std::max(1.0, reads_per_swap)));
+  settings.seed = static_cast<unsigned>(round) + 1;
   long long bound = 0;
   // With equal costs a cover costs a multiple of them.
   if (GlobalBound(*s, &bound)) {
@@ -131,7 +139,7 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
   // Where every column costs the same (Steiner triple covering) the covers
   // are where the search falls short: the local search runs at once.
-  if (EqualCosts(s->core)) SearchCheaperCovers(w);
+  if (EqualCosts(s->core) && s->cover_searches.exchange(1) == 0) SearchCheaperCovers(w, 0);
   const bool dive = RefinementDives(s->core);
   int share = 0;
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
@@ -165,12 +173,14 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
 
 void SearchCheaperCoversWhenDue(Worker* w) {
   SearchShared* s = &w->shared;
-  if (s->nodes.load(std::memory_order_relaxed) < kLocalSearchNodes ||
-      s->covers_searched.load(std::memory_order_relaxed) || s->covers_searched.exchange(true) ||
+  int round = s->cover_searches.load(std::memory_order_relaxed);
+  if (static_cast<double>(s->nodes.load(std::memory_order_relaxed)) <
+          kLocalSearchNodes * std::pow(10.0, round) ||
+      !s->cover_searches.compare_exchange_strong(round, round + 1) ||
       !s->incumbent.has_cover() || s->incumbent.outside()) {
     return;
   }
-  SearchCheaperCovers(w);
+  SearchCheaperCovers(w, round);
 }
 
 }  // namespace covsolve

@@ -30,10 +30,12 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
                      const std::vector<double>& root_rc);
 
 // A local search for a cheaper cover (lagrange/cover_local_search.h) from
-// the incumbent, once a search: where every column costs the same at the
-// start of the refinement, else once the search has bounded a thousand
-// nodes, on the first thread to see it (and not on crew-scheduling
-// instances). Called after each expansion.
+// the incumbent, in rounds: the first where every column costs the same at
+// the start of the refinement, else once the search has bounded a
+// thousand nodes; each later one at ten times the nodes, with ten times
+// the swaps; each on the first thread to see it due (and not on
+// crew-scheduling instances of unequal costs). Called after each
+// expansion.
 void SearchCheaperCoversWhenDue(Worker* w);
 
 }  // namespace covsolve

@@ -49,7 +49,7 @@ struct SearchShared {
   std::atomic<long long> nodes{0};
   std::atomic<long long> next_id{0};
   std::atomic<bool> bounded{false};  // the root's run has ended
-  std::atomic<bool> covers_searched{false};  // the local search over covers has run
+  std::atomic<int> cover_searches{0};  // the local search's rounds begun (bnb/cover_refinement.h)
 
   // The first stop (a limit, the stop flag, memory, a callback's fault)
   // ends every thread's work; `stop` says which.
