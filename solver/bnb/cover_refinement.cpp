@@ -84,8 +84,9 @@ void SearchCheaperCovers(Worker* w, int round) {
       (static_cast<double>(start.size()) + nonzeros / std::max(1, matrix.num_rows)) * nonzeros /
       std::max(1, matrix.num_cols);
   CoverLocalSearch settings;
-  const double per_column = static_cast<double>(equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn) *
-                            std::pow(10.0, round);
+  const double per_column =
+      static_cast<double>(equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn) *
+      std::pow(10.0, round);
   settings.swaps = static_cast<long long>(std::min(
       per_column * matrix.num_cols, kSwapEntryReads / std::max(1.0, reads_per_swap)));
   settings.seed = static_cast<unsigned>(round) + 1;

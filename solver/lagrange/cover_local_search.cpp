@@ -121,7 +121,8 @@ int LeastLossPerCost(const CoverState& state, const std::vector<long long>& cost
                      std::mt19937* random) {
   UniformBest best(random);
   for (int col : state.columns()) {
-    if (col != kept) best.Offer(col, static_cast<double>(state.Loss(col)) / static_cast<double>(costs[col]));
+    if (col == kept) continue;
+    best.Offer(col, static_cast<double>(state.Loss(col)) / static_cast<double>(costs[col]));
   }
   return best.chosen();
 }

@@ -5,18 +5,24 @@
 #include "problem/sparse_matrix.h"
 
 // A local search for cheaper covers. Given a cover, it looks for one
-// cheaper than the best found so far: it drops the column whose loss per
-// unit of cost is least (the loss being the weight of the rows it alone
-// covers), then takes, for a random uncovered row, the column that covers
-// the most uncovered weight per unit of cost among those that keep the
-// cover cheaper than the best; and after each such swap it raises the
-// weight of every row left uncovered, so that rows hard to cover come to
-// count (row weighting, as in the set covering heuristics of the
-// literature). When no row is left uncovered it has a cheaper cover, drops
-// columns until it is cheaper again, and goes on. A swap never takes back
-// the column it dropped, unless no other column of the row fits. Where
-// every column costs the same, a cover's cost is its size, and the search
-// looks for one column fewer at a time (Steiner triple covering).
+// cheaper than the best found so far. The loss of a column of the cover is
+// the weight of the rows it alone covers, the gain of a column outside it
+// the weight of the uncovered rows it covers; a column fits when taking it
+// keeps the cover cheaper than the best. When no row is left uncovered it
+// has a cheaper cover and drops the columns of least loss per unit of cost
+// until the cover is cheaper again. Else a swap:
+//  - where every column costs the same (a cover's cost is its size:
+//    Steiner triple covering), drops the column of least loss, then takes,
+//    of a random uncovered row, the column of most gain (not the one just
+//    dropped, unless no other fits): the cover stays one column under the
+//    best;
+//  - elsewhere takes, of a random uncovered row, the column that fits with
+//    the most gain per unit of cost (not the one last dropped), and when
+//    none fits drops the column of least loss per unit of cost (not the
+//    one last taken).
+// After each swap the weight of every row left uncovered rises by one, so
+// that rows hard to cover come to count (row weighting, as in the set
+// covering heuristics of the literature).
 
 namespace covsolve {
 

@@ -117,7 +117,8 @@ TEST(CoverLocalSearch, ReturnsTheStartWhenStoppedOrGivenNoCover) {
             (std::vector<int>{0, 1, 2, 3}));
   CoverLocalSearch settings;
   settings.swaps = 100;
-  EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, {3}, settings), std::vector<int>{3});
+  EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, {3}, settings),
+            std::vector<int>{3});
   const std::vector<int> smaller =
       covsolve::SearchCheaperCover(matrix, instance.costs, {0, 1, 2, 3}, settings);
   EXPECT_EQ(smaller.size(), 2u);
