@@ -43,6 +43,17 @@ constexpr int kDiveRowsPerColumn = 200;
 constexpr long long kEqualCostSwapsPerColumn = 100;
 constexpr long long kSwapsPerColumn = 10;
 constexpr double kSwapEntryReads = 4e9;
+// Where the refinement dives (large crew-scheduling instances) the local
+// search runs first, from the first cover, over the columns that the
+// root's multipliers like best: each row's kLikedPerRow columns of
+// smallest reduced cost, with the cover's. On rail507's rows repeated four
+// and five times (optimum 696 and 870) the covers after 10 s were 701 to
+// 703 and 875 to 881 over six seeds, against 706 and 879 to 881 without it;
+// three times, 525 to 527 against 524. Over the whole instance its swaps
+// found nothing better (the covers there were as cheap or dearer), nor over
+// 10 or 20 columns a row; with 100 swaps a column, 880 on five times.
+constexpr int kLikedPerRow = 5;
+constexpr long long kLikedSwapsPerColumn = 300;
 // Elsewhere the local search waits for this many nodes: on the instances
 // that the search settles sooner it cost more than it gave (on the B shape,
 // 50 rows of 100 columns each, 3 ms of a search of 12 ms). Run at once
@@ -64,43 +75,105 @@ bool EqualCosts(const CoverInstance& core) {
   return std::all_of(costs.begin(), costs.end(), [&costs](long long c) { return c == costs[0]; });
 }
 
-// A cheaper cover from the incumbent by the local search of
-// lagrange/cover_local_search.h, which stops at the cost the bound allows:
-// its round `round` (from 0).
-// Not on crew scheduling (many columns a row) with unequal costs, where the
-// runs above find the covers: there its swaps took a second or more (the
-// reads' cap) and the covers after 10 s were as cheap or dearer (rail507's
-// rows repeated three and five times, 526 and 884 against 524 and 879).
+// The swaps that keep a local search over `cols` columns of `nonzeros`
+// entries in all, on `rows` rows, from a cover of `cover_size` columns,
+// within kSwapEntryReads reads of a column's rows, at most `wanted`: a swap
+// reads the rows of every column of the cover and of one row's columns.
+long long SwapsWithinReads(int rows, int cols, double nonzeros, std::size_t cover_size,
+                           double wanted) {
+  const double reads_per_swap =
+      (static_cast<double>(cover_size) + nonzeros / std::max(1, rows)) * nonzeros /
+      std::max(1, cols);
+  return static_cast<long long>(std::min(wanted, kSwapEntryReads / std::max(1.0, reads_per_swap)));
+}
+
+// The local search's settings (lagrange/cover_local_search.h) for `swaps`
+// swaps with `seed`: it stops at the cost the bound allows, or when the
+// search is to stop.
+CoverLocalSearch LocalSearchSettings(SearchShared* s, long long swaps, unsigned seed) {
+  CoverLocalSearch settings;
+  settings.swaps = swaps;
+  settings.seed = seed;
+  long long bound = 0;
+  // With equal costs a cover costs a multiple of them.
+  if (GlobalBound(*s, &bound)) {
+    const long long unit = s->core.costs[0];
+    settings.target = EqualCosts(s->core) ? (bound + unit - 1) / unit * unit : bound;
+  }
+  settings.should_stop = StopRequested;
+  settings.context = s;
+  return settings;
+}
+
+// Offers the local search's cover when it is cheaper than the incumbent.
+void OfferIfCheaper(Worker* w, const std::vector<int>& cover) {
+  long long cost = 0;
+  for (int col : cover) cost += w->shared.core.costs[col];
+  if (cost < w->shared.incumbent.cost()) OfferCover(w, cover, cost);
+}
+
+bool PositiveCosts(const std::vector<long long>& costs) {
+  return !costs.empty() && *std::min_element(costs.begin(), costs.end()) > 0;
+}
+
+// A cheaper cover from the incumbent by the local search, over every
+// column: its round `round` (from 0).
+// Not on crew scheduling (many columns a row) with unequal costs: there its
+// swaps over every column took a second or more (the reads' cap) and the
+// covers after 10 s were as cheap or dearer (rail507's rows repeated three
+// and five times, 526 and 884 against 524 and 879). Where the refinement
+// dives, the search over the liked columns below runs instead.
 void SearchCheaperCovers(Worker* w, int round) {
   SearchShared* s = &w->shared;
   const std::vector<long long>& costs = s->core.costs;
-  if (costs.empty() || *std::min_element(costs.begin(), costs.end()) <= 0) return;
+  if (!PositiveCosts(costs)) return;
   const bool equal = EqualCosts(s->core);
   if (!equal && ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols())) return;
   const std::vector<int> start = s->incumbent.columns();
   const SparseMatrix& matrix = s->core.matrix;
-  const double nonzeros = static_cast<double>(matrix.nonzeros());
-  const double reads_per_swap =
-      (static_cast<double>(start.size()) + nonzeros / std::max(1, matrix.num_rows)) * nonzeros /
-      std::max(1, matrix.num_cols);
-  CoverLocalSearch settings;
   const double per_column =
       static_cast<double>(equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn) *
       std::pow(10.0, round);
-  settings.swaps = static_cast<long long>(std::min(
-      per_column * matrix.num_cols, kSwapEntryReads / std::max(1.0, reads_per_swap)));
-  settings.seed = static_cast<unsigned>(round) + 1;
-  long long bound = 0;
-  // With equal costs a cover costs a multiple of them.
-  if (GlobalBound(*s, &bound)) {
-    settings.target = equal ? (bound + costs[0] - 1) / costs[0] * costs[0] : bound;
+  const long long swaps =
+      SwapsWithinReads(matrix.num_rows, matrix.num_cols, static_cast<double>(matrix.nonzeros()),
+                       start.size(), per_column * matrix.num_cols);
+  OfferIfCheaper(w, SearchCheaperCover(matrix, costs,
+                                       start, LocalSearchSettings(s, swaps, static_cast<unsigned>(round) + 1)));
+}
+
+// A cheaper cover from the incumbent by the local search over the columns
+// that the root's multipliers like best (see kLikedPerRow): `root_rc` are
+// their reduced costs, +infinity for the columns outside the root's
+// subproblem.
+void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc) {
+  SearchShared* s = &w->shared;
+  if (!PositiveCosts(s->core.costs)) return;
+  const SparseMatrix& matrix = s->core.matrix;
+  const std::vector<int> start = s->incumbent.columns();
+  std::vector<unsigned char> liked(static_cast<std::size_t>(matrix.num_cols), 0);
+  for (int col : start) liked[col] = 1;
+  std::vector<int> row_cols;
+  for (int row = 0; row < matrix.num_rows; row++) {
+    row_cols.assign(matrix.rows.begin(row), matrix.rows.end(row));
+    const auto best = row_cols.begin() + std::min<std::ptrdiff_t>(kLikedPerRow, row_cols.size());
+    std::partial_sort(row_cols.begin(), best, row_cols.end(),
+                      [&root_rc](int a, int b) { return root_rc[a] < root_rc[b]; });
+    for (auto col = row_cols.begin(); col != best; ++col) {
+      if (root_rc[*col] < HUGE_VAL) liked[*col] = 1;
+    }
   }
-  settings.should_stop = StopRequested;
-  settings.context = s;
-  const std::vector<int> cover = SearchCheaperCover(matrix, costs, start, settings);
-  long long cost = 0;
-  for (int col : cover) cost += costs[col];
-  if (cost < s->incumbent.cost()) OfferCover(w, cover, cost);
+  std::vector<int> among;
+  double nonzeros = 0.0;
+  for (int col = 0; col < matrix.num_cols; col++) {
+    if (!liked[col]) continue;
+    among.push_back(col);
+    nonzeros += static_cast<double>(matrix.cols.size(col));
+  }
+  const long long swaps =
+      SwapsWithinReads(matrix.num_rows, static_cast<int>(among.size()), nonzeros, start.size(),
+                       static_cast<double>(kLikedSwapsPerColumn) * static_cast<double>(among.size()));
+  OfferIfCheaper(w, SearchCheaperCoverAmong(matrix, s->core.costs, start, among,
+                                            LocalSearchSettings(s, swaps, 1)));
 }
 
 // The incumbent's columns, best liked first, enough to cover `share` of
@@ -142,6 +215,7 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
   // are where the search falls short: the local search runs at once.
   if (EqualCosts(s->core) && s->cover_searches.exchange(1) == 0) SearchCheaperCovers(w, 0);
   const bool dive = RefinementDives(s->core);
+  if (dive) SearchCheaperCoversOverLiked(w, root_rc);
   int share = 0;
   for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
     if (ShouldStop(s, false)) return;

@@ -14,7 +14,9 @@
 // better cover the shares start again from it. On large crew-scheduling
 // instances each share starts a dive: the columns that the greedy takes
 // first from a run's multipliers are taken too, and the rest is bounded
-// again.
+// again; before them, a local search over the columns those multipliers
+// like best (each row's few of smallest reduced cost) starts from the
+// root's cover.
 
 namespace covsolve {
 
@@ -34,8 +36,9 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
 // the start of the refinement, else once the search has bounded a
 // thousand nodes; each later one at ten times the nodes, with ten times
 // the swaps; each on the first thread to see it due (and not on
-// crew-scheduling instances of unequal costs). Called after each
-// expansion.
+// crew-scheduling instances of unequal costs, where the refinement runs
+// one over the columns the root's multipliers like best, first, when it
+// dives). Called after each expansion.
 void SearchCheaperCoversWhenDue(Worker* w);
 
 }  // namespace covsolve

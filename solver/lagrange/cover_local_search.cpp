@@ -224,4 +224,28 @@ std::vector<int> SearchCheaperCover(const SparseMatrix& matrix, const std::vecto
   return best;
 }
 
+std::vector<int> SearchCheaperCoverAmong(const SparseMatrix& matrix,
+                                         const std::vector<long long>& costs,
+                                         const std::vector<int>& cover,
+                                         const std::vector<int>& among,
+                                         const CoverLocalSearch& settings) {
+  std::vector<int> cols = among;
+  cols.insert(cols.end(), cover.begin(), cover.end());
+  std::sort(cols.begin(), cols.end());
+  cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+  const auto place = [&cols](int col) {
+    return static_cast<int>(std::lower_bound(cols.begin(), cols.end(), col) - cols.begin());
+  };
+  std::vector<long long> own_costs;
+  own_costs.reserve(cols.size());
+  for (int col : cols) own_costs.push_back(costs[col]);
+  std::vector<int> start;
+  start.reserve(cover.size());
+  for (int col : cover) start.push_back(place(col));
+  std::vector<int> found =
+      SearchCheaperCover(MatrixOfColumns(matrix, cols), own_costs, start, settings);
+  for (int& col : found) col = cols[col];  // ascending still: so are `cols`
+  return found;
+}
+
 }  // namespace covsolve

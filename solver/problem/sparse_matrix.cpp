@@ -63,4 +63,15 @@ SparseMatrix MatrixFromRows(int num_cols, const LineLists& row_lists) {
   return MatrixFromColumns(row_lists.lines(), std::move(columns));
 }
 
+SparseMatrix MatrixOfColumns(const SparseMatrix& matrix, const std::vector<int>& cols) {
+  LineLists columns;
+  columns.start.reserve(cols.size() + 1);
+  columns.start.push_back(0);
+  for (int col : cols) {
+    columns.entries.insert(columns.entries.end(), matrix.cols.begin(col), matrix.cols.end(col));
+    columns.start.push_back(columns.entries.size());
+  }
+  return MatrixFromColumns(matrix.num_rows, std::move(columns));
+}
+
 }  // namespace covsolve

@@ -50,4 +50,8 @@ SparseMatrix MatrixFromColumns(int num_rows, LineLists columns);
 // out ascending.
 SparseMatrix MatrixFromRows(int num_cols, const LineLists& row_lists);
 
+// The matrix of `matrix`'s columns `cols` alone (each below its columns),
+// numbered by their place in `cols`, over the same rows.
+SparseMatrix MatrixOfColumns(const SparseMatrix& matrix, const std::vector<int>& cols);
+
 }  // namespace covsolve

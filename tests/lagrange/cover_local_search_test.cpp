@@ -59,16 +59,17 @@ TEST(CoverLocalSearch, ReachesTheOptimumOfTripleSystems) {
 // column set: always a cover, never below the optimum, nearly always the
 // optimum; and the search ends at its target, be it the optimum or the
 // cost it starts from.
+struct RandomCase {
+  SmallGenerator generator;
+  int least_reached;  // of 300 instances
+};
+const RandomCase kRandomCases[] = {
+    {{"unit costs", 1, 16, 1, 16, 1, 1, 1, 5, true, true, false}, 290},
+    {{"costs 1 to 9", 1, 16, 1, 16, 1, 9, 1, 5, true, true, false}, 290},
+};
+
 TEST(CoverLocalSearch, ReturnsCoversNoCheaperThanTheOptimumAndStopsAtTheTarget) {
-  struct Case {
-    SmallGenerator generator;
-    int least_reached;  // of 300 instances
-  };
-  const Case cases[] = {
-      {{"unit costs", 1, 16, 1, 16, 1, 1, 1, 5, true, true, false}, 290},
-      {{"costs 1 to 9", 1, 16, 1, 16, 1, 9, 1, 5, true, true, false}, 290},
-  };
-  for (const Case& c : cases) {
+  for (const RandomCase& c : kRandomCases) {
     SCOPED_TRACE(c.generator.name);
     std::mt19937 random(2026);
     int reached = 0;
@@ -98,6 +99,58 @@ TEST(CoverLocalSearch, ReturnsCoversNoCheaperThanTheOptimumAndStopsAtTheTarget) 
       // And one of the cost it starts from, at once.
       settings.target = *CoverCostOf(instance, all);
       EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, all, settings), all);
+    }
+    EXPECT_GE(reached, c.least_reached);
+  }
+}
+
+// Over a part of the columns: a random half of them, and the cover it
+// starts from (that half and, for each row it leaves uncovered, one column
+// of the row). What comes back is a cover of those columns alone, never
+// below their brute-force optimum, nearly always at it.
+TEST(CoverLocalSearch, SearchesAmongThePartOfTheColumnsGiven) {
+  for (const RandomCase& c : kRandomCases) {
+    SCOPED_TRACE(c.generator.name);
+    std::mt19937 random(2027);
+    int reached = 0;
+    for (int trial = 0; trial < 300; trial++) {
+      const SmallInstance instance = DrawSmallInstance(c.generator, &random);
+      if (!BruteForceOptimum(instance)) continue;
+      SCOPED_TRACE(SmallInstanceText(instance));
+      std::vector<int> among;
+      for (int col : AllColumns(instance)) {
+        if (random() % 2 == 0) among.push_back(col);
+      }
+      std::vector<int> start = among;
+      for (const std::vector<int>& row : instance.rows) {
+        if (std::none_of(row.begin(), row.end(), [&start](int col) {
+              return std::find(start.begin(), start.end(), col) != start.end();
+            })) {
+          start.push_back(row[0]);
+        }
+      }
+      // The instance of the start's columns alone, numbered by their place.
+      std::sort(start.begin(), start.end());
+      SmallInstance part;
+      for (int col : start) part.costs.push_back(instance.costs[col]);
+      for (const std::vector<int>& row : instance.rows) {
+        part.rows.emplace_back();
+        for (int col : row) {
+          const auto at = std::find(start.begin(), start.end(), col);
+          if (at != start.end()) part.rows.back().push_back(static_cast<int>(at - start.begin()));
+        }
+      }
+      CoverLocalSearch settings;
+      settings.swaps = 500;
+      settings.seed = static_cast<unsigned>(trial);
+      const std::vector<int> found = covsolve::SearchCheaperCoverAmong(
+          MatrixOf(instance), instance.costs, start, among, settings);
+      EXPECT_TRUE(std::includes(start.begin(), start.end(), found.begin(), found.end()));
+      const std::optional<long long> cost = CoverCostOf(instance, found);
+      ASSERT_TRUE(cost.has_value());
+      const long long optimum = *BruteForceOptimum(part);
+      EXPECT_GE(*cost, optimum);
+      reached += *cost == optimum;
     }
     EXPECT_GE(reached, c.least_reached);
   }
