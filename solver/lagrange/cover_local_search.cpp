@@ -116,7 +116,8 @@ class UniformBest {
   int ties_ = 0;
 };
 
-// The cover's column whose loss per unit of cost is least.
+// The cover's column whose loss per unit of cost is least, other than `kept`
+// (-1: any); -1 when there is none.
 int LeastLossPerCost(const CoverState& state, const std::vector<long long>& costs, int kept,
                      std::mt19937* random) {
   UniformBest best(random);
