@@ -137,8 +137,8 @@ void SearchCheaperCovers(Worker* w, int round) {
   const long long swaps =
       SwapsWithinReads(matrix.num_rows, matrix.num_cols, static_cast<double>(matrix.nonzeros()),
                        start.size(), per_column * matrix.num_cols);
-  OfferIfCheaper(w, SearchCheaperCover(matrix, costs,
-                                       start, LocalSearchSettings(s, swaps, static_cast<unsigned>(round) + 1)));
+  const unsigned seed = static_cast<unsigned>(round) + 1;
+  OfferIfCheaper(w, SearchCheaperCover(matrix, costs, start, LocalSearchSettings(s, swaps, seed)));
 }
 
 // A cheaper cover from the incumbent by the local search over the columns
@@ -169,9 +169,9 @@ void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc)
     among.push_back(col);
     nonzeros += static_cast<double>(matrix.cols.size(col));
   }
-  const long long swaps =
-      SwapsWithinReads(matrix.num_rows, static_cast<int>(among.size()), nonzeros, start.size(),
-                       static_cast<double>(kLikedSwapsPerColumn) * static_cast<double>(among.size()));
+  const int cols = static_cast<int>(among.size());
+  const long long swaps = SwapsWithinReads(matrix.num_rows, cols, nonzeros, start.size(),
+                                           static_cast<double>(kLikedSwapsPerColumn) * cols);
   OfferIfCheaper(w, SearchCheaperCoverAmong(matrix, s->core.costs, start, among,
                                             LocalSearchSettings(s, swaps, 1)));
 }

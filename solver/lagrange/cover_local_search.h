@@ -42,10 +42,10 @@ std::vector<int> SearchCheaperCover(const SparseMatrix& matrix, const std::vecto
                                     const std::vector<int>& cover,
                                     const CoverLocalSearch& settings);
 
-// The same over the columns `among` alone (ascending, without repeats; the
-// columns of `cover` outside them join them): the search then reads a
-// matrix of those columns only, so that on an instance of many columns a
-// swap costs them, not the instance.
+// The same over the columns `among` alone (in any order; the columns of
+// `cover` outside them join them): the search then reads a matrix of those
+// columns only, so that on an instance of many columns a swap costs them,
+// not the instance.
 std::vector<int> SearchCheaperCoverAmong(const SparseMatrix& matrix,
                                          const std::vector<long long>& costs,
                                          const std::vector<int>& cover,
