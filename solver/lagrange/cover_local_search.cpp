@@ -10,13 +10,18 @@ namespace {
 constexpr long long kStopCheckSwaps = 256;
 
 // The search's state: the cover, how many of its columns cover each row,
-// the rows none covers and the rows' weights.
+// the rows none covers and the rows' weights. Each column of the cover
+// keeps its loss up to date: it changes only when a row's count goes from
+// or to 1 (a row's weight rises only while no column covers it), and the
+// one column that covers such a row is the sum of those that cover it.
 class CoverState {
  public:
   CoverState(const SparseMatrix& matrix, const std::vector<int>& cover)
       : matrix_(matrix),
         in_cover_(static_cast<std::size_t>(matrix.num_cols), 0),
+        loss_(static_cast<std::size_t>(matrix.num_cols), 0),
         count_(static_cast<std::size_t>(matrix.num_rows), 0),
+        covering_sum_(static_cast<std::size_t>(matrix.num_rows), 0),
         weight_(static_cast<std::size_t>(matrix.num_rows), 1),
         uncovered_at_(static_cast<std::size_t>(matrix.num_rows), -1) {
     for (int col : cover) {
@@ -31,14 +36,8 @@ class CoverState {
   const std::vector<int>& uncovered() const { return uncovered_; }
   bool in_cover(int col) const { return in_cover_[col] != 0; }
 
-  // The weight of the rows that only `col` covers.
-  long long Loss(int col) const {
-    long long loss = 0;
-    for (const int* row = matrix_.cols.begin(col); row != matrix_.cols.end(col); ++row) {
-      if (count_[*row] == 1) loss += weight_[*row];
-    }
-    return loss;
-  }
+  // The weight of the rows that only `col`, a column of the cover, covers.
+  long long Loss(int col) const { return loss_[col]; }
 
   // The weight of the rows that `col` would cover and none does.
   long long Gain(int col) const {
@@ -52,8 +51,16 @@ class CoverState {
   void Add(int col) {
     in_cover_[col] = 1;
     columns_.push_back(col);
+    loss_[col] = 0;
     for (const int* row = matrix_.cols.begin(col); row != matrix_.cols.end(col); ++row) {
-      if (count_[*row]++ == 0 && uncovered_at_[*row] >= 0) Uncover(*row, false);
+      const int before = count_[*row]++;
+      if (before == 0) {
+        loss_[col] += weight_[*row];
+        if (uncovered_at_[*row] >= 0) Uncover(*row, false);
+      } else if (before == 1) {
+        loss_[covering_sum_[*row]] -= weight_[*row];  // no longer the only one
+      }
+      covering_sum_[*row] += col;
     }
   }
 
@@ -61,7 +68,13 @@ class CoverState {
     in_cover_[col] = 0;
     columns_.erase(std::find(columns_.begin(), columns_.end(), col));
     for (const int* row = matrix_.cols.begin(col); row != matrix_.cols.end(col); ++row) {
-      if (--count_[*row] == 0) Uncover(*row, true);
+      covering_sum_[*row] -= col;
+      const int after = --count_[*row];
+      if (after == 0) {
+        Uncover(*row, true);
+      } else if (after == 1) {
+        loss_[covering_sum_[*row]] += weight_[*row];  // now the only one
+      }
     }
   }
 
@@ -87,7 +100,9 @@ class CoverState {
   const SparseMatrix& matrix_;
   std::vector<unsigned char> in_cover_;
   std::vector<int> columns_;
+  std::vector<long long> loss_;          // per column of the cover
   std::vector<int> count_;
+  std::vector<long long> covering_sum_;  // per row: the sum of the columns that cover it
   std::vector<long long> weight_;
   std::vector<int> uncovered_;     // rows that no column of the cover covers
   std::vector<int> uncovered_at_;  // per row: its place in uncovered_, or -1
