@@ -37,21 +37,35 @@ std::vector<int> AllColumns(const SmallInstance& instance) {
   return cols;
 }
 
-// The Steiner triple system on the 15 non-zero vectors of GF(2)^4 (lines
-// {a, b, a xor b}) and the affine plane of order 3: their optimum comes
-// from the whole column set.
+// Steiner triple systems, from the whole column set: the one on the 15
+// non-zero vectors of GF(2)^4 (lines {a, b, a xor b}) and the affine plane
+// of order 3 reach their brute-force optimum; the one on 81 points (the
+// plane tripled twice) reaches 61, the optimum the literature proved, in
+// 100 swaps a column (with the losses of the cover's columns not kept up
+// to date as a row's count goes to or from 1, 65 and 72).
 TEST(CoverLocalSearch, ReachesTheOptimumOfTripleSystems) {
+  struct Case {
+    const char* name;
+    SmallInstance system;
+    long long optimum;
+  };
   const SmallInstance fifteen = TripleSystemOnFifteenPoints();
   const SmallInstance plane = AffinePlaneOfOrderThree();
-  for (const SmallInstance* instance : {&fifteen, &plane}) {
-    SCOPED_TRACE(SmallInstanceText(*instance));
+  const Case cases[] = {
+      {"15 points", fifteen, *BruteForceOptimum(fifteen)},
+      {"9 points", plane, *BruteForceOptimum(plane)},
+      {"81 points", TripledTripleSystem(TripledTripleSystem(plane)), 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(std::all_of(c.system.rows.begin(), c.system.rows.end(),
+                            [](const std::vector<int>& row) { return row.size() == 3; }));
     CoverLocalSearch settings;
-    settings.swaps = 2000;
-    const std::vector<int> found =
-        covsolve::SearchCheaperCover(MatrixOf(*instance), instance->costs,
-                                                         AllColumns(*instance), settings);
-    EXPECT_TRUE(Covers(*instance, found));
-    EXPECT_EQ(static_cast<long long>(found.size()), *BruteForceOptimum(*instance));
+    settings.swaps = 100 * static_cast<long long>(c.system.costs.size()) + 2000;
+    const std::vector<int> found = covsolve::SearchCheaperCover(
+        MatrixOf(c.system), c.system.costs, AllColumns(c.system), settings);
+    EXPECT_TRUE(Covers(c.system, found));
+    EXPECT_EQ(static_cast<long long>(found.size()), c.optimum);
   }
 }
 

@@ -162,6 +162,27 @@ SmallInstance TripleSystemOnFifteenPoints() {
   return fifteen;
 }
 
+SmallInstance TripledTripleSystem(const SmallInstance& system) {
+  SmallInstance tripled;
+  const int points = static_cast<int>(system.costs.size());
+  tripled.costs.assign(static_cast<std::size_t>(3 * points), 1);
+  const auto point = [](int x, int copy) { return 3 * x + copy; };
+  for (const std::vector<int>& t : system.rows) {
+    for (int copy = 0; copy < 3; copy++) {
+      tripled.rows.push_back({point(t[0], copy), point(t[1], copy), point(t[2], copy)});
+    }
+  }
+  for (int x = 0; x < points; x++) tripled.rows.push_back({point(x, 0), point(x, 1), point(x, 2)});
+  for (const std::vector<int>& t : system.rows) {
+    int copies[3] = {0, 1, 2};
+    do {
+      tripled.rows.push_back(
+          {point(t[0], copies[0]), point(t[1], copies[1]), point(t[2], copies[2])});
+    } while (std::next_permutation(copies, copies + 3));
+  }
+  return tripled;
+}
+
 std::optional<long long> CoverCostOf(const SmallInstance& instance,
                                      const std::vector<int>& cols) {
   long long cost = 0;

@@ -58,5 +58,12 @@ covsolve::Instance ToInstance(const SmallInstance& instance);
 SmallInstance AffinePlaneOfOrderThree();
 SmallInstance TripleSystemOnFifteenPoints();
 
+// The system on three times the points of `system` (point x of copy i is
+// 3x + i), as the published family is built: each triple within each copy,
+// the three copies of each point, and each triple spread over the copies
+// in the six ways of putting its points in distinct ones. From the affine
+// plane, tripled twice: the system on 81 points, whose covers need 61.
+SmallInstance TripledTripleSystem(const SmallInstance& system);
+
 // The cost of `cols` when they cover every row, none otherwise.
 std::optional<long long> CoverCostOf(const SmallInstance& instance, const std::vector<int>& cols);
