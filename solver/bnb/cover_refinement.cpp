@@ -35,11 +35,9 @@ constexpr int kDiveRowsPerColumn = 200;
 // instance of 243 columns it took the search's cover of 203 to 198 (the
 // best known). Elsewhere 10, which took scpnrg1's cover from 182 to 176
 // (the optimum) and scpnrh1's from 66 to 64, as 5 and 30 swaps a column
-// did (2 took scpnrg1's to 178 only). A swap reads the rows of every
-// column of the cover and of the columns of one row, so the swaps are
-// also held to kSwapEntryReads such reads in all (a few seconds): on the
-// Steiner instance of 729 columns (88,452 rows) 100 swaps a column took
-// 13 s.
+// did (2 took scpnrg1's to 178 only). A swap reads the rows of the
+// columns of one row and weighs each column of the cover, so the swaps are
+// also held to kSwapEntryReads such reads in all (a few seconds).
 constexpr long long kEqualCostSwapsPerColumn = 100;
 constexpr long long kSwapsPerColumn = 10;
 constexpr double kSwapEntryReads = 4e9;
@@ -77,13 +75,12 @@ bool EqualCosts(const CoverInstance& core) {
 
 // The swaps that keep a local search over `cols` columns of `nonzeros`
 // entries in all, on `rows` rows, from a cover of `cover_size` columns,
-// within kSwapEntryReads reads of a column's rows, at most `wanted`: a swap
-// reads the rows of every column of the cover and of one row's columns.
+// within kSwapEntryReads reads, at most `wanted`: a swap reads the rows of
+// one row's columns and the loss of each column of the cover.
 long long SwapsWithinReads(int rows, int cols, double nonzeros, std::size_t cover_size,
                            double wanted) {
-  const double reads_per_swap =
-      (static_cast<double>(cover_size) + nonzeros / std::max(1, rows)) * nonzeros /
-      std::max(1, cols);
+  const double reads_per_swap = static_cast<double>(cover_size) +
+                                nonzeros / std::max(1, rows) * nonzeros / std::max(1, cols);
   return static_cast<long long>(std::min(wanted, kSwapEntryReads / std::max(1.0, reads_per_swap)));
 }
 
