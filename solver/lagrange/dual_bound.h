@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -104,6 +105,11 @@ struct DualWorkspace {
   std::vector<int> core_row_cols;
   std::vector<double> core_top;  // per row, the reduced costs of its cheapest columns so far
   std::vector<int> core_top_cols;
+  // The reduced cost below which the next core build first offers columns
+  // (lagrange/pricing_core.cpp), from the last build; any value gives the
+  // same core.
+  double core_cut = HUGE_VAL;
+  std::vector<double> core_dearest;  // per row: its dearest kept column's reduced cost
 };
 
 // The pricing core of a run, as its listener sees it: a problem of the

@@ -39,16 +39,41 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
     mark.assign(static_cast<std::size_t>(problem.num_cols), 0);
   }
   const int build = ++workspace->core_builds;
-  // One pass over the columns gives each row its cheapest; columns are
-  // visited in ascending order, so ties keep the lower column.
+  // Most columns are dearer than every row's cheapest, so the columns
+  // below a cut are offered first, each to its rows, and only the rows
+  // that then keep a column at or above the cut (or too few) see the
+  // others, from their own lists. Every row's offers still come in
+  // ascending column order within equal reduced costs, so ties keep the
+  // lower column as one pass over all columns would.
+  const double cut = problem.row_cols != nullptr ? workspace->core_cut : HUGE_VAL;
   std::vector<int> negative;
   for (int j = 0; j < problem.num_cols; j++) {
     const double value = rc[j];
     if (value < 0.0) negative.push_back(j);
+    if (!(value < cut)) continue;
     for (std::size_t k = problem.col_start[j]; k < problem.col_start[j + 1]; k++) {
       const std::size_t row = static_cast<std::size_t>(problem.col_rows[k]);
       OfferToRow(value, j, per_row, &top[row * width], &top_cols[row * width]);
     }
+  }
+  std::vector<double>& dearest = workspace->core_dearest;
+  dearest.resize(rows);
+  for (std::size_t row = 0; row < rows; row++) {
+    double* row_top = &top[row * width];
+    if (!(row_top[width - 1] < cut)) {
+      for (std::size_t t = problem.row_start[row]; t < problem.row_start[row + 1]; t++) {
+        const int j = problem.row_cols[t];
+        if (!(rc[j] < cut)) OfferToRow(rc[j], j, per_row, row_top, &top_cols[row * width]);
+      }
+    }
+    dearest[row] = row_top[width - 1];
+  }
+  // The next cut: the dearest kept column of the row at nine tenths, so
+  // that about one row in ten is offered its columns again.
+  if (rows > 0) {
+    const auto at = dearest.begin() + static_cast<std::ptrdiff_t>(rows * 9 / 10);
+    std::nth_element(dearest.begin(), at, dearest.end());
+    workspace->core_cut = *at;
   }
   std::vector<int>& cols = workspace->core_cols;
   cols.clear();

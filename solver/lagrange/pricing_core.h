@@ -17,7 +17,9 @@ namespace covsolve {
 // its `per_row` columns of smallest reduced cost, and the columns whose
 // reduced cost is below 0 (at most per_row times the rows of them, the
 // smallest first), each once, in ascending order, with their reduced costs
-// (workspace->core_reduced_cost).
+// (workspace->core_reduced_cost). Ties go to the lower column. The row
+// lists, when `problem` has them, list each row's columns in ascending
+// order (as TransposeInto makes them).
 void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
                       DualWorkspace* workspace);
 
