@@ -39,6 +39,10 @@ bool OfferDecidedWhole(Worker* w, std::size_t fixed_from) {
   return true;
 }
 
+// Whether the search is to stop (a limit or an interrupt), for a search
+// for symmetry to give up.
+bool SearchStopping(void* shared) { return LimitReached(static_cast<SearchShared*>(shared), false); }
+
 // The orbit of core column `branch` under the symmetries of the node being
 // made (its subproblem less what its fixing from `fixed_from` on decided),
 // in core columns; empty when it holds the branch alone. *symmetric says
@@ -57,7 +61,7 @@ std::vector<int> BranchOrbit(Worker* w, std::size_t fixed_from, int branch, bool
     if (!decided[t].taken) continue;
     for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) covered[*row] = 1;
   }
-  w->symmetry.Compute(sub, excluded, covered);
+  w->symmetry.Compute(sub, excluded, covered, SearchStopping, &w->shared);
   // Below a node whose search for symmetry was costly, none is looked for:
   // it would cost more than the sons it could spare.
   *symmetric = w->symmetry.Moves() && !w->symmetry.Costly();

@@ -15,6 +15,20 @@ namespace {
 // shape).
 constexpr double kCostlyNodesPerVertex = 4.0;
 constexpr double kCostlySearchNodes = 1000.0;
+// The search for automorphisms is abandoned once its search nodes times
+// the graph's size (vertices and edges) pass this. bliss has no limit of
+// its own, and on the root of a crew-scheduling instance (133 of rail507's
+// rows, 14,734 vertices) its search ran for minutes, past any time limit,
+// finding thousands of generators (each pair of like columns one); with
+// this limit the whole instance is proved in 0.2 s. The work of the
+// Steiner triple covering instances of 27 to 243 columns stays far below
+// it (stn243's root, the largest: 62 nodes, 39,447 vertices and edges, 2.4
+// million), as does that of 300 alike pieces (90,600 nodes, 2,700, 0.25
+// billion in 27 ms), whereas 3,000 such pieces took 21 s whole.
+constexpr double kMostSearchWork = 1e9;
+
+// Thrown from the generators' hook to abandon bliss's search.
+struct SearchAbandoned {};
 
 }  // namespace
 
@@ -35,10 +49,16 @@ void SubproblemSymmetry::OnGenerator(void* self, unsigned int count, const unsig
     const int b = symmetry->Find(static_cast<int>(image[v]));
     if (a != b) symmetry->parent_[std::max(a, b)] = std::min(a, b);
   }
+  const double work = static_cast<double>(symmetry->stats_->get_nof_nodes()) * symmetry->graph_size_;
+  if (work > kMostSearchWork ||
+      (symmetry->should_stop_ != nullptr && symmetry->should_stop_(symmetry->context_))) {
+    throw SearchAbandoned{};
+  }
 }
 
 void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsigned char>& excluded,
-                                 const std::vector<unsigned char>& covered) {
+                                 const std::vector<unsigned char>& covered,
+                                 bool (*should_stop)(void*), void* context) {
   // The graph: a vertex per free column, coloured by its cost (the
   // colours of the costs in ascending order, so that equal costs share
   // one), a vertex per row still to cover, in a colour of its own, and an
@@ -59,10 +79,12 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   for (int i = 0; i < sub.num_rows(); i++) {
     if (!covered[i]) vertex_of_row[i] = static_cast<int>(graph.add_vertex(0));
   }
+  std::size_t edges = 0;
   for (int j = 0; j < sub.num_cols(); j++) {
     if (excluded[j]) continue;
     for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
       if (vertex_of_row[*row] >= 0) {
+        edges++;
         graph.add_edge(static_cast<unsigned int>(vertex_of_col[j]),
                        static_cast<unsigned int>(vertex_of_row[*row]));
       }
@@ -74,11 +96,26 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   // memory behind with it, and it pays on graphs of many components, which
   // the subproblems whose symmetries matter are not.
   graph.set_component_recursion(false);
+  // Nor does its long pruning run: it keeps automorphisms in memory that
+  // only the search's normal end frees, so an abandoned search would leave
+  // it behind.
+  graph.set_long_prune_activity(false);
   bliss::Stats stats;
-  graph.find_automorphisms(stats, &SubproblemSymmetry::OnGenerator, this);
   const double vertices = static_cast<double>(graph.get_nof_vertices());
+  stats_ = &stats;
+  graph_size_ = vertices + static_cast<double>(edges);
+  should_stop_ = should_stop;
+  context_ = context;
+  abandoned_ = false;
+  try {
+    graph.find_automorphisms(stats, &SubproblemSymmetry::OnGenerator, this);
+  } catch (const SearchAbandoned&) {
+    abandoned_ = true;
+  }
+  stats_ = nullptr;
   const double search_nodes = static_cast<double>(stats.get_nof_nodes());
-  costly_ = search_nodes > kCostlySearchNodes && search_nodes > kCostlyNodesPerVertex * vertices;
+  costly_ = abandoned_ ||
+            (search_nodes > kCostlySearchNodes && search_nodes > kCostlyNodesPerVertex * vertices);
   // A column is moved when its orbit holds another column (rows, in a
   // colour of their own, never share an orbit with a column).
   std::vector<int> columns_in(parent_.size(), 0);

@@ -16,24 +16,35 @@
 // node onto covers below it of the same cost, whatever the rest of the
 // instance, which is what makes the rule exact.
 
+namespace bliss {
+class Stats;
+}
+
 namespace covsolve {
 
 class SubproblemSymmetry {
  public:
   // Finds the automorphisms of `sub` less the columns in `excluded` (per
   // sub column, non-zero: not free) and the rows in `covered` (per sub row,
-  // non-zero: no longer to cover).
+  // non-zero: no longer to cover). The search for them is abandoned, with
+  // the automorphisms found so far (whose orbits are then parts of the
+  // true ones, and as exact to branch on), once its work outgrows
+  // kMostSearchWork (symmetry.cpp) or `should_stop(context)` holds (null:
+  // never). Both are looked at as bliss reports each automorphism it finds.
   void Compute(const Subproblem& sub, const std::vector<unsigned char>& excluded,
-               const std::vector<unsigned char>& covered);
+               const std::vector<unsigned char>& covered,
+               bool (*should_stop)(void*) = nullptr, void* context = nullptr);
   // True when some automorphism moves a column.
   bool Moves() const { return moves_; }
-  // True when finding them took a search long beside the graph's size.
-  // On subproblems of crew-scheduling instances (hundreds of small
-  // symmetries, each pair of like columns a generator of its own) it took
-  // 18 to 38 search nodes a vertex, and a call cost 10 to 100 times a
-  // node's bounding; on the Steiner triple covering instances, whose
-  // symmetries pay, 0.7 or fewer.
+  // True when finding them took a search long beside the graph's size,
+  // or was abandoned. On subproblems of crew-scheduling instances (hundreds
+  // of small symmetries, each pair of like columns a generator of its own)
+  // it took 18 to 38 search nodes a vertex, and a call cost 10 to 100
+  // times a node's bounding; on the Steiner triple covering instances,
+  // whose symmetries pay, 0.7 or fewer.
   bool Costly() const { return costly_; }
+  // True when the search was abandoned.
+  bool Abandoned() const { return abandoned_; }
   // The orbit of free sub column `column`: the sub columns that some
   // automorphism maps it onto, itself included, ascending.
   std::vector<int> Orbit(int column);
@@ -42,7 +53,14 @@ class SubproblemSymmetry {
   std::vector<int> vertex_of_col_;  // sub column -> graph vertex, or -1
   bool moves_ = false;
   bool costly_ = false;
+  bool abandoned_ = false;
   std::vector<int> parent_;  // union-find over the graph's vertices
+  // While a search runs: its statistics, the graph's size (vertices and
+  // edges) and what may stop it.
+  const bliss::Stats* stats_ = nullptr;
+  double graph_size_ = 0.0;
+  bool (*should_stop_)(void*) = nullptr;
+  void* context_ = nullptr;
   int Find(int vertex);
   static void OnGenerator(void* self, unsigned int count, const unsigned int* image);
 };

@@ -95,8 +95,41 @@ TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
   symmetry.Compute(SubproblemOf(rows, costs), std::vector<unsigned char>(costs.size(), 0),
                    std::vector<unsigned char>(rows.size(), 0));
   EXPECT_TRUE(symmetry.Costly());
+  EXPECT_FALSE(symmetry.Abandoned());
   EXPECT_TRUE(symmetry.Moves());
   EXPECT_EQ(symmetry.Orbit(2).size(), static_cast<std::size_t>(pieces));
+}
+
+// A search for symmetry that is to stop, or that outgrows its work, is
+// abandoned with the automorphisms found so far: on hundreds of alike
+// pieces the orbit of a piece's dear column is then a part of the dear
+// columns' (every piece's third), and the search counts as costly.
+TEST(SubproblemSymmetry, AbandonsASearchThatIsToStopOrTooLong) {
+  const auto pieces_of = [](int pieces, std::vector<std::vector<int>>* rows,
+                            std::vector<double>* costs) {
+    for (int t = 0; t < pieces; t++) {
+      rows->push_back({3 * t, 3 * t + 2});
+      rows->push_back({3 * t + 1, 3 * t + 2});
+      costs->insert(costs->end(), {1.0, 1.0, 3.0});
+    }
+  };
+  const auto stop_now = [](void*) { return true; };
+  for (const int pieces : {300, 3000}) {
+    SCOPED_TRACE(testing::Message() << pieces << " pieces");
+    std::vector<std::vector<int>> rows;
+    std::vector<double> costs;
+    pieces_of(pieces, &rows, &costs);
+    covsolve::SubproblemSymmetry symmetry;
+    // 300 pieces: stopped at the first automorphism; 3,000: too long.
+    symmetry.Compute(SubproblemOf(rows, costs), std::vector<unsigned char>(costs.size(), 0),
+                     std::vector<unsigned char>(rows.size(), 0),
+                     pieces == 300 ? +stop_now : nullptr, nullptr);
+    EXPECT_TRUE(symmetry.Abandoned());
+    EXPECT_TRUE(symmetry.Costly());
+    const std::vector<int> orbit = symmetry.Orbit(2);
+    EXPECT_LT(orbit.size(), static_cast<std::size_t>(pieces));
+    for (int col : orbit) EXPECT_EQ(col % 3, 2) << "column " << col;
+  }
 }
 
 // Searches where orbital branching fires: Steiner triple systems, and the
