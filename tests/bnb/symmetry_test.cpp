@@ -34,6 +34,20 @@ covsolve::Subproblem SubproblemOf(const std::vector<std::vector<int>>& rows,
 // The affine plane of order 3: nine points, twelve lines of three.
 const std::vector<std::vector<int>> kAffinePlane = AffinePlaneOfOrderThree().rows;
 
+// `pieces` alike pieces, each two columns that swap with their rows (as
+// in crew scheduling): piece t has rows 2t and 2t + 1, columns 3t (row
+// 2t), 3t + 1 (row 2t + 1) and 3t + 2 (both), the last dearer.
+covsolve::Subproblem AlikePieces(int pieces) {
+  std::vector<std::vector<int>> rows;
+  std::vector<double> costs;
+  for (int t = 0; t < pieces; t++) {
+    rows.push_back({3 * t, 3 * t + 2});
+    rows.push_back({3 * t + 1, 3 * t + 2});
+    costs.insert(costs.end(), {1.0, 1.0, 3.0});
+  }
+  return SubproblemOf(rows, costs);
+}
+
 }  // namespace
 
 TEST(SubproblemSymmetry, FindsTheOrbitsThatCostsRowsAndFixingsAllow) {
@@ -73,8 +87,7 @@ TEST(SubproblemSymmetry, FindsTheOrbitsThatCostsRowsAndFixingsAllow) {
 }
 
 // Whether finding the symmetries was costly: hundreds of small alike
-// pieces (each two columns that swap with their rows, as in crew
-// scheduling) against the affine plane, whose one large symmetry is found
+// pieces against the affine plane, whose one large symmetry is found
 // at once. Costly or not, the orbits are found.
 TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
   covsolve::SubproblemSymmetry symmetry;
@@ -82,18 +95,10 @@ TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
                    std::vector<unsigned char>(9, 0), std::vector<unsigned char>(12, 0));
   EXPECT_FALSE(symmetry.Costly());
 
-  // Piece t: rows 2t and 2t + 1, columns 3t (row 2t), 3t + 1 (row 2t + 1)
-  // and 3t + 2 (both), the last dearer.
   const int pieces = 300;
-  std::vector<std::vector<int>> rows;
-  std::vector<double> costs;
-  for (int t = 0; t < pieces; t++) {
-    rows.push_back({3 * t, 3 * t + 2});
-    rows.push_back({3 * t + 1, 3 * t + 2});
-    costs.insert(costs.end(), {1.0, 1.0, 3.0});
-  }
-  symmetry.Compute(SubproblemOf(rows, costs), std::vector<unsigned char>(costs.size(), 0),
-                   std::vector<unsigned char>(rows.size(), 0));
+  const covsolve::Subproblem alike = AlikePieces(pieces);
+  symmetry.Compute(alike, std::vector<unsigned char>(alike.cost.size(), 0),
+                   std::vector<unsigned char>(alike.row_id.size(), 0));
   EXPECT_TRUE(symmetry.Costly());
   EXPECT_FALSE(symmetry.Abandoned());
   EXPECT_TRUE(symmetry.Moves());
@@ -105,24 +110,14 @@ TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
 // pieces the orbit of a piece's dear column is then a part of the dear
 // columns' (every piece's third), and the search counts as costly.
 TEST(SubproblemSymmetry, AbandonsASearchThatIsToStopOrTooLong) {
-  const auto pieces_of = [](int pieces, std::vector<std::vector<int>>* rows,
-                            std::vector<double>* costs) {
-    for (int t = 0; t < pieces; t++) {
-      rows->push_back({3 * t, 3 * t + 2});
-      rows->push_back({3 * t + 1, 3 * t + 2});
-      costs->insert(costs->end(), {1.0, 1.0, 3.0});
-    }
-  };
   const auto stop_now = [](void*) { return true; };
   for (const int pieces : {300, 3000}) {
     SCOPED_TRACE(testing::Message() << pieces << " pieces");
-    std::vector<std::vector<int>> rows;
-    std::vector<double> costs;
-    pieces_of(pieces, &rows, &costs);
+    const covsolve::Subproblem alike = AlikePieces(pieces);
     covsolve::SubproblemSymmetry symmetry;
     // 300 pieces: stopped at the first automorphism; 3,000: too long.
-    symmetry.Compute(SubproblemOf(rows, costs), std::vector<unsigned char>(costs.size(), 0),
-                     std::vector<unsigned char>(rows.size(), 0),
+    symmetry.Compute(alike, std::vector<unsigned char>(alike.cost.size(), 0),
+                     std::vector<unsigned char>(alike.row_id.size(), 0),
                      pieces == 300 ? +stop_now : nullptr, nullptr);
     EXPECT_TRUE(symmetry.Abandoned());
     EXPECT_TRUE(symmetry.Costly());
