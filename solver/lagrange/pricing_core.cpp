@@ -42,9 +42,10 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
   // Most columns are dearer than every row's cheapest, so the columns
   // below a cut are offered first, each to its rows, and only the rows
   // that then keep a column at or above the cut (or too few) see the
-  // others, from their own lists. Every row's offers still come in
-  // ascending column order within equal reduced costs, so ties keep the
-  // lower column as one pass over all columns would.
+  // others, from their own lists (with no cut, or no row lists, the first
+  // pass offers every column). Every row's offers still come in ascending
+  // column order within equal reduced costs, so ties keep the lower
+  // column as one pass over all columns would.
   const double cut = problem.row_cols != nullptr ? workspace->core_cut : HUGE_VAL;
   std::vector<int> negative;
   for (int j = 0; j < problem.num_cols; j++) {
@@ -60,7 +61,7 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
   dearest.resize(rows);
   for (std::size_t row = 0; row < rows; row++) {
     double* row_top = &top[row * width];
-    if (!(row_top[width - 1] < cut)) {
+    if (cut < HUGE_VAL && !(row_top[width - 1] < cut)) {
       for (std::size_t t = problem.row_start[row]; t < problem.row_start[row + 1]; t++) {
         const int j = problem.row_cols[t];
         if (!(rc[j] < cut)) OfferToRow(rc[j], j, per_row, row_top, &top_cols[row * width]);

@@ -1,5 +1,6 @@
 // The pricing core: each row's cheapest columns and the columns below 0,
-// whatever reduced cost the build first offers columns below.
+// whatever reduced cost the build first offers columns below, and without
+// row lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +98,14 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
           EXPECT_EQ(workspace.core_reduced_cost[k], rc[workspace.core_cols[k]]);
         }
       }
+      // Without row lists every column is offered in one pass, whatever
+      // the cut.
+      covsolve::DualProblem without_rows = problem;
+      without_rows.row_start = nullptr;
+      without_rows.row_cols = nullptr;
+      workspace.core_cut = 0.5;
+      covsolve::BuildPricingCore(without_rows, rc.data(), per_row, &workspace);
+      EXPECT_EQ(workspace.core_cols, expected) << "without row lists, " << per_row << " a row";
     }
   }
 }
