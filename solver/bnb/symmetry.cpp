@@ -41,7 +41,9 @@ int SubproblemSymmetry::Find(int vertex) {
 }
 
 // Each generator joins every vertex with its image: the orbits are the
-// classes that all generators together make.
+// classes that all generators together make. Then the search is abandoned
+// (by a throw, which Compute catches) when it is to stop or has outgrown
+// kMostSearchWork.
 void SubproblemSymmetry::OnGenerator(void* self, unsigned int count, const unsigned int* image) {
   SubproblemSymmetry* symmetry = static_cast<SubproblemSymmetry*>(self);
   for (unsigned int v = 0; v < count; v++) {
