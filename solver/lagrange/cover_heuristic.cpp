@@ -15,40 +15,72 @@ double Score(double gain, int rows) {
   return gain > 0.0 ? gain / rows : gain * rows;
 }
 
-// A binary heap of columns keyed by score, the lower column first on ties.
+// Whether a column filed with `key_a` comes out before one with `key_b`:
+// the smaller score first, the lower column on ties. Without branches
+// (bitwise, not logical, operators), since which of two columns comes
+// first follows no pattern to predict.
+bool Precedes(double key_a, int col_a, double key_b, int col_b) {
+  return (key_a < key_b) | ((key_a == key_b) & (col_a < col_b));
+}
+
+// A binary heap of columns keyed by score. A column is filed at most once
+// at a time, so (score, column) orders the filed columns strictly, and
+// they come out in the same order however the heap is laid out.
 struct Heap {
   int* column;
   double* key;
   int size;
 
-  bool Before(int a, int b) const {
-    return key[a] < key[b] || (key[a] == key[b] && column[a] < column[b]);
-  }
-  void Swap(int a, int b) {
-    std::swap(column[a], column[b]);
-    std::swap(key[a], key[b]);
-  }
-  void Push(int col, double score) {
-    int at = size++;
+  bool Before(int a, int b) const { return Precedes(key[a], column[a], key[b], column[b]); }
+  void Put(int at, int col, double score) {
     column[at] = col;
     key[at] = score;
-    while (at > 0 && Before(at, (at - 1) / 2)) {
-      Swap(at, (at - 1) / 2);
-      at = (at - 1) / 2;
+  }
+  // Of the children of `at` below `end` (the first of which is), the one
+  // that comes out first.
+  int FirstChild(int at, int end) const {
+    const int left = 2 * at + 1;
+    return left + (left + 1 < end && Before(left + 1, left));
+  }
+  // Files `col` with `score` at the hole `at` or above it.
+  void SiftUp(int at, int col, double score) {
+    while (at > 0) {
+      const int parent = (at - 1) / 2;
+      if (!Precedes(score, col, key[parent], column[parent])) break;
+      Put(at, column[parent], key[parent]);
+      at = parent;
+    }
+    Put(at, col, score);
+  }
+  void Push(int col, double score) { SiftUp(size++, col, score); }
+  // Orders the `size` columns put in place (Floyd's construction, in time
+  // linear in their number).
+  void Heapify() {
+    for (int at = size / 2 - 1; at >= 0; at--) {
+      const int col = column[at];
+      const double score = key[at];
+      int hole = at;
+      while (2 * hole + 1 < size) {
+        const int child = FirstChild(hole, size);
+        if (!Precedes(key[child], column[child], score, col)) break;
+        Put(hole, column[child], key[child]);
+        hole = child;
+      }
+      Put(hole, col, score);
     }
   }
+  // Takes the first column out: the hole it leaves goes down to a leaf
+  // along the first children, one comparison a level, and the last column
+  // fills it from there (it seldom rises far).
   void Pop() {
-    Swap(0, --size);
-    int at = 0;
-    for (;;) {
-      int smallest = at;
-      const int left = 2 * at + 1;
-      if (left < size && Before(left, smallest)) smallest = left;
-      if (left + 1 < size && Before(left + 1, smallest)) smallest = left + 1;
-      if (smallest == at) return;
-      Swap(at, smallest);
-      at = smallest;
+    const int last = --size;
+    int hole = 0;
+    while (2 * hole + 1 < last) {
+      const int child = FirstChild(hole, last);
+      Put(hole, column[child], key[child]);
+      hole = child;
     }
+    if (hole != last) SiftUp(hole, column[last], key[last]);
   }
 };
 
@@ -85,8 +117,9 @@ double GreedyCover(const DualProblem& problem, const double* u, const double* re
     }
     gain[j] = value;
     fresh[j] = static_cast<int>(problem.col_start[j + 1] - problem.col_start[j]);
-    if (fresh[j] > 0) heap.Push(j, Score(value, fresh[j]));
+    if (fresh[j] > 0) heap.Put(heap.size++, j, Score(value, fresh[j]));
   }
+  heap.Heapify();
 
   int uncovered = m;
   int count = 0;
