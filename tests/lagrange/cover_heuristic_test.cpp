@@ -10,6 +10,7 @@
 
 #include "lagrange/cover_heuristic.h"
 #include "problem/sparse_matrix.h"
+#include "support/dual_problem_view.h"
 
 namespace {
 
@@ -107,14 +108,7 @@ TEST(GreedyCover, TakesTheColumnsItsRuleGivesInOrder) {
       rc[j] = cost[j];
       for (const int* row = cols.begin(j); row != cols.end(j); ++row) rc[j] -= u[*row];
     }
-    covsolve::DualProblem problem{};
-    problem.num_rows = num_rows;
-    problem.num_cols = num_cols;
-    problem.cost = cost.data();
-    problem.col_start = cols.start.data();
-    problem.col_rows = cols.entries.data();
-    problem.row_start = rows.start.data();
-    problem.row_cols = rows.entries.data();
+    const covsolve::DualProblem problem = DualProblemOf(cols, rows, cost);
     const Greedy expected = GreedyByDefinition(cols, rows, cost, u, rc);
     for (const bool given : {false, true}) {
       covsolve::CoverWorkspace workspace(num_rows, num_cols);

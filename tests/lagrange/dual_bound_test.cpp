@@ -11,6 +11,7 @@
 
 #include "lagrange/dual_bound.h"
 #include "problem/sparse_matrix.h"
+#include "support/dual_problem_view.h"
 
 // With whole-number costs a cover cheaper than the incumbent costs at most
 // incumbent - 1: a bound proves that none exists only when it exceeds that
@@ -135,14 +136,7 @@ struct RandomProblem {
   covsolve::LineLists cols;
   covsolve::LineLists rows;
   covsolve::DualProblem View() const {
-    covsolve::DualProblem problem{};
-    problem.num_rows = rows.lines();
-    problem.num_cols = cols.lines();
-    problem.cost = cost.data();
-    problem.col_start = cols.start.data();
-    problem.col_rows = cols.entries.data();
-    problem.row_start = rows.start.data();
-    problem.row_cols = rows.entries.data();
+    covsolve::DualProblem problem = DualProblemOf(cols, rows, cost);
     problem.longest_column = 6;
     return problem;
   }

@@ -11,6 +11,7 @@
 #include "lagrange/dual_bound.h"
 #include "lagrange/pricing_core.h"
 #include "problem/sparse_matrix.h"
+#include "support/dual_problem_view.h"
 
 namespace {
 
@@ -73,14 +74,7 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
       rc.push_back(values[random() % values.size()]);
     }
     const covsolve::LineLists rows = covsolve::Transpose(cols, num_rows);
-    covsolve::DualProblem problem{};
-    problem.num_rows = num_rows;
-    problem.num_cols = num_cols;
-    problem.cost = cost.data();
-    problem.col_start = cols.start.data();
-    problem.col_rows = cols.entries.data();
-    problem.row_start = rows.start.data();
-    problem.row_cols = rows.entries.data();
+    const covsolve::DualProblem problem = DualProblemOf(cols, rows, cost);
     std::vector<double> cuts = {HUGE_VAL, -HUGE_VAL, 100.0};
     cuts.insert(cuts.end(), values.begin(), values.end());
     for (int per_row : {1, 3, 8}) {
