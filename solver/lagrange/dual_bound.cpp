@@ -85,12 +85,27 @@ double EvaluateDual(const DualProblem& problem, const double* u, double* reduced
 
 namespace {
 
+// The loops over the rows below run in vector lanes: where the processor
+// has AVX2 (a clone of each function for it, chosen when the program is
+// loaded) four doubles at a time, else two. AVX2 alone, without fused
+// multiply-adds, which would round a step's moves otherwise: the clones
+// compute the same values.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define COVSOLVE_ROW_LOOPS __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef COVSOLVE_ROW_LOOPS
+#define COVSOLVE_ROW_LOOPS
+#endif
+
 // The subgradient at the Lagrangian solution (the columns with rc < 0),
 // from how often they cover each row (workspace->cover, as Evaluate counts
 // it): 1 minus that; a row whose multiplier is 0 and that is covered more
 // than once keeps 0, since the step could not lower it. Returns its
 // squared norm.
-double Subgradient(const DualProblem& problem, const double* u, DualWorkspace* workspace) {
+COVSOLVE_ROW_LOOPS double Subgradient(const DualProblem& problem, const double* u,
+                                      DualWorkspace* workspace) {
   const int m = problem.num_rows;
   const int* cover = workspace->cover.data();
   double* g = workspace->subgradient.data();
@@ -119,8 +134,8 @@ double Target(const DualSettings& settings) {
 
 // One step: u moves by factor * (target - value) / norm along the
 // subgradient and is projected onto u >= 0.
-void Step(int rows, double factor, double target, double value, double norm, const double* g,
-          double* u) {
+COVSOLVE_ROW_LOOPS void Step(int rows, double factor, double target, double value, double norm,
+                             const double* g, double* u) {
   double gap = target - value;
   // A target already reached still asks for a small step up.
   if (!(gap > 0.0)) gap = 1e-3 * (1.0 + std::fabs(value));
