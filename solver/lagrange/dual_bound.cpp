@@ -89,8 +89,19 @@ namespace {
 // has AVX2 (a clone of each function for it, chosen when the program is
 // loaded) four doubles at a time, else two. AVX2 alone, without fused
 // multiply-adds, which would round a step's moves otherwise: the clones
-// compute the same values.
-#if defined(__x86_64__) && defined(__has_attribute)
+// compute the same values. The choice at load time needs the GNU C
+// library's indirect functions, which ThreadSanitizer's runtime does not
+// survive (its programs crash before main): no clones there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define COVSOLVE_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define COVSOLVE_THREAD_SANITIZER
+#endif
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(COVSOLVE_THREAD_SANITIZER) && \
+    defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define COVSOLVE_ROW_LOOPS __attribute__((target_clones("avx2", "default")))
 #endif
