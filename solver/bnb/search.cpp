@@ -154,18 +154,23 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
   if (!BoundRoot(first, &root, !resuming)) return;
   if (!RefinementDives(s->core)) RefineIncumbent(first, root.u, root.rc);
   std::vector<std::thread> helpers;
-  if (s->helpers > 0) {
-    // The helpers are served from a thread of their own.
-    helpers.emplace_back([s] { RunGuarded(s, [s] { ServeHelpers(s, s->settings.helpers); }); });
-  }
-  for (int t = 1; t < s->threads; t++) {
-    helpers.emplace_back([s, t] {
-      RunGuarded(s, [s, t] {
-        Worker worker(s, t);  // memory for its scratch may run out too
-        ExpandNodes(&worker);
+  // A thread that cannot be started (no memory for it, or none left to the
+  // process) ends the search as a fault of a running one would; those
+  // already running are joined all the same.
+  RunGuarded(s, [s, &helpers] {
+    if (s->helpers > 0) {
+      // The helpers are served from a thread of their own.
+      helpers.emplace_back([s] { RunGuarded(s, [s] { ServeHelpers(s, s->settings.helpers); }); });
+    }
+    for (int t = 1; t < s->threads; t++) {
+      helpers.emplace_back([s, t] {
+        RunGuarded(s, [s, t] {
+          Worker worker(s, t);  // memory for its scratch may run out too
+          ExpandNodes(&worker);
+        });
       });
-    });
-  }
+    }
+  });
   RunGuarded(s, [first] { ExpandNodes(first); });
   for (std::thread& helper : helpers) helper.join();
 }

@@ -432,35 +432,42 @@ TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
 // std::bad_alloc before the search has anything, or returns what it found
 // (status kOutOfMemory: a valid cover, a bound at most the optimum), and
 // holds nothing afterwards (the sanitizer build's leak check). Each
-// allocation in turn is made to fail until a run gets through all of them.
+// allocation in turn is made to fail until a run gets through all of them:
+// on one thread, and on four, where the allocations that fail include
+// those that start the threads after the first ones already run.
 TEST(Solve, RunningOutOfMemoryKeepsWhatWasFoundAndLosesNothing) {
   const SmallInstance small = NeedsASearch();
   const covsolve::Instance instance = ToInstance(small);
   const covsolve::Result full = covsolve::Solve(instance);
-  int partial = 0;
-  long successes = 0;
-  for (; successes < 100000; successes++) {
-    std::optional<covsolve::Result> result;
-    try {
-      FailingAllocations failing(successes);
-      result = covsolve::Solve(instance);
-    } catch (const std::bad_alloc&) {
-      continue;
-    }
-    if (result->status == covsolve::Status::kOutOfMemory) {
-      partial++;
-      EXPECT_LE(result->bound, full.cost);
-      if (result->has_cover) {
-        EXPECT_GE(result->cost, full.cost);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    covsolve::Options options;
+    options.threads = threads;
+    int partial = 0;
+    long successes = 0;
+    for (; successes < 100000; successes++) {
+      std::optional<covsolve::Result> result;
+      try {
+        FailingAllocations failing(successes);
+        result = covsolve::Solve(instance, options);
+      } catch (const std::bad_alloc&) {
+        continue;
       }
-      ExpectConsistent(small, *result);
-      continue;
+      if (result->status == covsolve::Status::kOutOfMemory) {
+        partial++;
+        EXPECT_LE(result->bound, full.cost);
+        if (result->has_cover) {
+          EXPECT_GE(result->cost, full.cost);
+        }
+        ExpectConsistent(small, *result);
+        continue;
+      }
+      EXPECT_EQ(result->status, covsolve::Status::kOptimal);
+      EXPECT_EQ(result->cost, full.cost);
+      break;
     }
-    EXPECT_EQ(result->status, covsolve::Status::kOptimal);
-    EXPECT_EQ(result->cost, full.cost);
-    break;
+    EXPECT_GT(partial, 10) << "the failures must reach the search's nodes";
   }
-  EXPECT_GT(partial, 10) << "the failures must reach the search's nodes";
 }
 
 // Rows of three of 40 columns costing 1 or 2, drawn from `random`: such
