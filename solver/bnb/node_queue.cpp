@@ -35,10 +35,12 @@ void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (dive_[thread] == nullptr) {
     dive_[thread] = std::move(node);
+    UpdateSmallest();
     return;
   }
   heap_.push_back(std::move(node));
   std::push_heap(heap_.begin(), heap_.end(), later_);
+  UpdateSmallest();
   filed_.notify_one();
 }
 
@@ -47,12 +49,14 @@ void NodeQueue::PutBack(int slot, std::unique_ptr<OpenNode> node) {
   dive_[slot] = std::move(node);  // empty since the slot took it
   held_[slot] = HUGE_VAL;
   held_node_[slot] = nullptr;
+  UpdateSmallest();
 }
 
 void NodeQueue::FileShared(std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
   heap_.push_back(std::move(node));
   std::push_heap(heap_.begin(), heap_.end(), later_);
+  UpdateSmallest();
   filed_.notify_one();
 }
 
@@ -88,6 +92,7 @@ std::unique_ptr<OpenNode> NodeQueue::TakeNext(int thread, const std::function<bo
   }
   held_[thread] = node->bound;
   held_node_[thread] = node.get();
+  UpdateSmallest();
   return node;
 }
 
@@ -98,6 +103,7 @@ std::unique_ptr<OpenNode> NodeQueue::TryTake(int slot) {
   if (node == nullptr) return nullptr;
   held_[slot] = node->bound;
   held_node_[slot] = node.get();
+  UpdateSmallest();
   return node;
 }
 
@@ -109,6 +115,7 @@ std::vector<std::unique_ptr<OpenNode>> NodeQueue::TakeAll() {
   }
   for (auto& node : heap_) nodes.push_back(std::move(node));
   heap_.clear();
+  UpdateSmallest();
   return nodes;
 }
 
@@ -121,12 +128,14 @@ void NodeQueue::Done(int thread) {
   std::lock_guard<std::mutex> lock(mutex_);
   held_[thread] = HUGE_VAL;
   held_node_[thread] = nullptr;
+  UpdateSmallest();
   if (Idle()) filed_.notify_all();
 }
 
 void NodeQueue::Hold(int thread, double bound) {
   std::lock_guard<std::mutex> lock(mutex_);
   held_[thread] = bound;
+  UpdateSmallest();
 }
 
 void NodeQueue::Wake() {
@@ -141,8 +150,7 @@ long long NodeQueue::size() const {
   return open;
 }
 
-double NodeQueue::SmallestWholeBound() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+void NodeQueue::UpdateSmallest() {
   // The heap's first node has its smallest whole bound, if not its
   // smallest bound.
   double smallest = heap_.empty() ? HUGE_VAL : heap_.front()->bound;
@@ -150,13 +158,14 @@ double NodeQueue::SmallestWholeBound() const {
     if (dive_[t] != nullptr) smallest = std::min(smallest, dive_[t]->bound);
     smallest = std::min(smallest, held_[t]);
   }
-  return std::ceil(smallest);
+  smallest_.store(std::ceil(smallest), std::memory_order_release);
 }
 
 void NodeQueue::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   heap_.clear();
   for (auto& node : dive_) node.reset();
+  UpdateSmallest();
 }
 
 void NodeQueue::ForEachNode(const std::function<void(const OpenNode&)>& visit) const {

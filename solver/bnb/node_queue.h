@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -57,8 +59,9 @@ class NodeQueue {
   // Open nodes: in the heap and in the dive slots.
   long long size() const;
   // The smallest bound of the open and held nodes rounded up to a whole
-  // number: no cover below them costs less. +infinity when none.
-  double SmallestWholeBound() const;
+  // number: no cover below them costs less. +infinity when none. Read
+  // without the lock: every thread asks for it between nodes.
+  double SmallestWholeBound() const { return smallest_.load(std::memory_order_acquire); }
   // Frees every open node (held ones are their threads').
   void Clear();
   // Calls `visit` with every open node and every node held (the held ones
@@ -67,6 +70,7 @@ class NodeQueue {
 
  private:
   bool Idle() const;  // nothing open, nothing held; under the lock
+  void UpdateSmallest();  // smallest_ anew, under the lock, after every change
   std::unique_ptr<OpenNode> PopBest();  // under the lock; the heap is not empty
 
   // The heap's comparison: std::push_heap keeps the largest on top, so
@@ -82,6 +86,7 @@ class NodeQueue {
   std::vector<std::unique_ptr<OpenNode>> dive_;  // per thread
   std::vector<double> held_;                     // per thread: a held node's bound, or +inf
   std::vector<OpenNode*> held_node_;             // per thread: the node held, or null
+  std::atomic<double> smallest_{HUGE_VAL};       // SmallestWholeBound()
 };
 
 }  // namespace covsolve

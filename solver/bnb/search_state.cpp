@@ -13,20 +13,24 @@ long long CeilBound(double bound) {
   return static_cast<long long>(std::ceil(bound));
 }
 
-// True when the best proven bound, a whole number, has risen since the
-// last time it was asked: the progress is then reported at once, so that a
-// plot of the bound against time sees each step. Under report_mutex.
-bool BoundRose(SearchShared* s) {
+// True when the best proven bound, a whole number, has risen above the
+// last one reported: the progress is then reported at once, so that a plot
+// of the bound against time sees each step. With `take`, under
+// report_mutex, that bound becomes the one reported.
+bool BoundRose(SearchShared* s, bool take) {
   long long bound = 0;
-  if (!GlobalBound(*s, &bound) || bound <= s->bound_reported) return false;
-  s->bound_reported = bound;
+  if (!GlobalBound(*s, &bound) || bound <= s->bound_reported.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  if (take) s->bound_reported.store(bound, std::memory_order_relaxed);
   return true;
 }
 
-void Report(SearchShared* s, Clock::time_point now) {
-  s->last_progress = now;
+// Under report_mutex.
+void Report(SearchShared* s, double now) {
+  s->next_progress.store(now + s->settings.progress_interval, std::memory_order_relaxed);
   SearchProgress progress;
-  progress.seconds = s->Seconds();
+  progress.seconds = now;
   progress.nodes = s->nodes.load();
   progress.open_nodes = s->queue.size();
   progress.has_cover = s->incumbent.has_cover();
@@ -51,7 +55,7 @@ SearchShared::SearchShared(const ReducedInstance& reduced_instance,
       threads(thread_count),
       helpers(search_settings.helpers != nullptr ? search_settings.helpers->count() : 0),
       queue(thread_count + helpers),
-      last_progress(started) {}
+      next_progress(search_settings.progress_interval) {}
 
 double SearchShared::Seconds() const {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -117,10 +121,8 @@ bool GlobalBound(const SearchShared& s, long long* bound) {
 void ReportProgress(SearchShared* s, bool force) {
   if (!s->settings.on_progress) return;
   std::lock_guard<std::mutex> lock(s->report_mutex);
-  const Clock::time_point now = Clock::now();
-  const bool due = std::chrono::duration<double>(now - s->last_progress).count() >=
-                   s->settings.progress_interval;
-  if (force || due) Report(s, now);
+  const double now = s->Seconds();
+  if (force || now >= s->next_progress.load(std::memory_order_relaxed)) Report(s, now);
 }
 
 void SaveCheckpoint(SearchShared* s) {
@@ -191,12 +193,15 @@ bool ClaimNode(SearchShared* s) {
 bool ShouldStop(SearchShared* s, bool between_nodes) {
   if (LimitReached(s, between_nodes)) return true;
   if (!s->settings.on_progress) return false;
+  // Most calls find no report due, and take no lock.
+  if (s->Seconds() < s->next_progress.load(std::memory_order_relaxed) &&
+      !(between_nodes && BoundRose(s, false))) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(s->report_mutex);
-  const Clock::time_point now = Clock::now();
-  const bool rose = between_nodes && BoundRose(s);
-  const bool due = std::chrono::duration<double>(now - s->last_progress).count() >=
-                   s->settings.progress_interval;
-  if (rose || due) Report(s, now);
+  const double now = s->Seconds();
+  const bool rose = between_nodes && BoundRose(s, true);
+  if (rose || now >= s->next_progress.load(std::memory_order_relaxed)) Report(s, now);
   return false;
 }
 

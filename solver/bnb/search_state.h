@@ -67,10 +67,13 @@ struct SearchShared {
   std::mutex checkpoint_mutex;   // one writer at a time, over the fault too
   std::string checkpoint_fault;  // the first write that failed
 
-  // The callbacks are called one at a time, under this.
+  // The callbacks are called one at a time, under this. The threads ask
+  // whether a report is due every few steps of every run: they read when
+  // the next one is due and the bound last reported without the lock,
+  // which they take only when a report is to be made.
   std::mutex report_mutex;
-  Clock::time_point last_progress;
-  long long bound_reported = 0;  // the bound when BoundRose last saw it rise
+  std::atomic<double> next_progress;  // seconds since the start
+  std::atomic<long long> bound_reported{0};  // the bound when BoundRose last saw it rise
 
   double Seconds() const;
 };
