@@ -54,7 +54,8 @@ timed_run() {
 cbc_grace_seconds=30
 
 # Solves instance $1 with cbc, its LP file written into folder $2, within
-# $3 seconds of wall-clock time (a number above 0); sets cbc_cost (the
+# $3 seconds of wall-clock time (a number above 0), on $4 threads (1 when
+# not given: cbc's own default, a search on one thread); sets cbc_cost (the
 # optimum; "-" when cbc is missing or gave no optimum), cbc_seconds and
 # cbc_peak_kb, and those that cbc_read_result sets. cbc's output is left in
 # $2/cbc.txt.
@@ -62,9 +63,11 @@ cbc_run() {
   cbc_cost="-"; cbc_seconds="-"; cbc_peak_kb="-"
   cbc_status="-"; cbc_objective="-"; cbc_bound="-"; cbc_nodes="-"
   command -v cbc > /dev/null || return 0
+  local threads=()
+  if [ "${4:-1}" != 1 ]; then threads=(threads "$4"); fi
   instance_to_lp "$1" "$2/model.lp"
   timed_run "$2/cbc.txt" timeout "$(awk -v a="$3" -v b="$cbc_grace_seconds" 'BEGIN { print a + b }')" \
-    cbc "$2/model.lp" timeMode elapsed sec "$3" solve quit
+    cbc "$2/model.lp" "${threads[@]}" timeMode elapsed sec "$3" solve quit
   cbc_seconds=$run_seconds
   cbc_peak_kb=$run_peak_kb
   cbc_read_result "$2/cbc.txt" "$run_status"

@@ -44,7 +44,8 @@ printf '2 2\n1 x\n' > "$scratch/bad/broken.txt"
 
 # A PATH with every program of this one but cbc, gnuplot when $2 is 0, and
 # with stand-ins: apt-get and sudo, which leave a mark, and, when $3 is
-# given, a cbc that claims optimality with the cost $3.
+# given, a cbc that claims optimality with the cost $3 (and writes the
+# arguments of its last run to the file cbc-arguments beside it).
 make_path() {
   local bin=$1 gnuplot=$2 cbc_cost=${3:-} dir program name dirs links=()
   local -A taken=()
@@ -68,7 +69,7 @@ make_path() {
     chmod +x "$bin/$name"
   done
   if [ -n "$cbc_cost" ]; then
-    printf '#!/bin/sh\necho "Version: 0.0"\necho "Result - Optimal solution found"\necho\necho "Objective value:                %s.00000000"\necho "Enumerated nodes:               0"\n' \
+    printf '#!/bin/sh\necho "$*" > "$(dirname "$0")/cbc-arguments"\necho "Version: 0.0"\necho "Result - Optimal solution found"\necho\necho "Objective value:                %s.00000000"\necho "Enumerated nodes:               0"\n' \
       "$cbc_cost" > "$bin/cbc"
     chmod +x "$bin/cbc"
   fi
@@ -187,6 +188,17 @@ tiny_a,3,4,50.00,cbc,optimal,$cbc_cost,$cbc_cost" ] || fail "the CSV is wrong: $
     grep -qF "$expected_text" "$folder/results.md" || fail "results.md does not say: $expected_text"
   fi
 done <<< "$cases"
+
+# --threads reaches both solvers: cbc is asked for as many threads, and the
+# report says so; with one thread cbc runs as it does by default.
+label="stand-in cbc, two threads"
+run_report "$scratch/cbc-5" --threads 2 --time-limit 1 --output "$scratch/report-threads" "$instances/tiny_a.txt"
+[ "$status" = 0 ] || fail "status $status, expected 0"
+grep -q " threads 2 " "$scratch/cbc-5/cbc-arguments" || fail "cbc was run with: $(cat "$scratch/cbc-5/cbc-arguments")"
+grep -q "on 2 thread(s)\. CBC: CBC 0.0, on 2 thread(s)\." "$scratch/report-threads/results.md" ||
+  fail "results.md does not give both solvers' threads"
+run_report "$scratch/cbc-5" --time-limit 1 --output "$scratch/report-one-thread" "$instances/tiny_a.txt"
+! grep -q "threads" "$scratch/cbc-5/cbc-arguments" || fail "cbc was run with: $(cat "$scratch/cbc-5/cbc-arguments")"
 
 # A file that covsolve cannot read fails the report, which says so.
 label="unreadable instance"
