@@ -195,6 +195,39 @@ void FillResult(const SearchShared& s, const SearchSettings& settings, SearchRes
                                           : InstanceColumns(s.reduced, s.incumbent.columns());
 }
 
+// Frees the nodes left in `queue` on up to `threads` threads: a search
+// stopped by a limit may leave millions open (stn81 on 15 threads after
+// 120 s), whose freeing on one thread took seconds past the limit. With no
+// memory for their list (the search may have run out), or for a thread,
+// the calling thread frees them.
+void ReleaseOpenNodes(NodeQueue* queue, int threads) {
+  std::vector<std::unique_ptr<OpenNode>> nodes;
+  try {
+    nodes = queue->TakeAll();
+  } catch (const std::bad_alloc&) {
+    queue->Clear();
+    return;
+  }
+  constexpr std::size_t kNodesPerThread = 100000;
+  const std::size_t parts =
+      std::min<std::size_t>(std::max(1, threads), nodes.size() / kNodesPerThread + 1);
+  const auto release = [&nodes, parts](std::size_t part) {
+    for (std::size_t k = part; k < nodes.size(); k += parts) nodes[k].reset();
+  };
+  std::vector<std::thread> others;
+  std::size_t part = 1;
+  for (; part < parts; part++) {
+    try {
+      others.emplace_back(release, part);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  for (; part < parts; part++) release(part);
+  release(0);
+  for (std::thread& other : others) other.join();
+}
+
 // The stop flag and the time limit, for the reduction; *status says which
 // held.
 bool ShouldStopBeforeSearch(const SearchSettings& settings, Clock::time_point start,
@@ -281,7 +314,7 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   // The last report, while the open nodes still count in the bound; then
   // the memory they hold is given back.
   ReportProgress(&s, true);
-  s.queue.Clear();
+  ReleaseOpenNodes(&s.queue, s.threads);
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;
 }
