@@ -39,15 +39,32 @@ Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced
   for (int j = 0; j < problem.num_cols; j++) {
     const double cost = problem.cost[j];
     // The multipliers of the column's rows, in four partial sums that do
-    // not wait on each other (the rounding bound is that of any order).
+    // not wait on each other (the rounding bound is that of any order):
+    // the k-th of its n rows goes to sum k mod 4, but the last n mod 4,
+    // which go to the first. Eight rows a turn of the loop, not four (the
+    // same sums): with four, where the loop fell in the code changed its
+    // speed by 5 % (a change elsewhere that moved it by 176 bytes made a
+    // search of the NRF shape 1.04 times as long); with eight, moves of 64
+    // to 240 bytes changed it by 1 % at most.
     const int* row = rows + start[j];
     const int* const end = rows + start[j + 1];
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    for (; end - row >= 4; row += 4) {
+    for (; end - row >= 8; row += 8) {
       s0 += u[row[0]];
       s1 += u[row[1]];
       s2 += u[row[2]];
       s3 += u[row[3]];
+      s0 += u[row[4]];
+      s1 += u[row[5]];
+      s2 += u[row[6]];
+      s3 += u[row[7]];
+    }
+    if (end - row >= 4) {
+      s0 += u[row[0]];
+      s1 += u[row[1]];
+      s2 += u[row[2]];
+      s3 += u[row[3]];
+      row += 4;
     }
     for (; row != end; ++row) s0 += u[*row];
     const double sum = (s0 + s1) + (s2 + s3);
