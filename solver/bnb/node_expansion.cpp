@@ -84,6 +84,7 @@ void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
   node->orbit = std::move(orbit);
   node->symmetric = symmetric;
   node->depth = depth;
+  node->maker = w->thread;
   node->id = w->shared.next_id++;
   w->shared.queue.File(w->thread, std::move(node));
 }

@@ -89,6 +89,7 @@ struct OpenNode {
   std::vector<int> orbit;
   // Its subproblem had symmetries, so its sons' may: they are looked for.
   bool symmetric = false;
+  int maker = 0;       // the thread that made it, whose memory it is in
   int depth = 0;       // the root is 1
   long long id = 0;    // in the order the nodes were made
 };

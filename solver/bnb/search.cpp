@@ -196,24 +196,39 @@ void FillResult(const SearchShared& s, const SearchSettings& settings, SearchRes
 }
 
 // Frees the nodes left in `queue` on up to `threads` threads: a search
-// stopped by a limit may leave millions open (stn81 on 15 threads after
-// 120 s), whose freeing on one thread took seconds past the limit. With no
-// memory for their list (the search may have run out), or for a thread,
-// the calling thread frees them.
+// stopped by a limit may leave millions open (NRG on 15 threads after
+// 120 s), whose freeing on one thread took seconds past the limit. Each
+// thread frees the nodes of some of the search's threads: what a thread
+// allocated lies in its own arena of the allocator, whose lock the freeing
+// threads would otherwise take in turn (1M nodes took 1.1 s on 15 threads
+// by turns, 0.7 s so). With no memory for their lists (the search may have
+// run out), the calling thread frees them.
 void ReleaseOpenNodes(NodeQueue* queue, int threads) {
+  constexpr std::size_t kNodesPerThread = 20000;
   std::vector<std::unique_ptr<OpenNode>> nodes;
+  std::vector<std::size_t> first;  // part p's nodes: [first[p], first[p + 1])
   try {
-    nodes = queue->TakeAll();
+    std::vector<std::unique_ptr<OpenNode>> open = queue->TakeAll();
+    const std::size_t parts =
+        std::min<std::size_t>(std::max(1, threads), open.size() / kNodesPerThread + 1);
+    const auto part_of = [parts](const OpenNode& node) {
+      return static_cast<std::size_t>(node.maker) % parts;
+    };
+    first.assign(parts + 1, 0);
+    for (const auto& node : open) first[part_of(*node) + 1]++;
+    for (std::size_t part = 0; part < parts; part++) first[part + 1] += first[part];
+    nodes.resize(open.size());
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    for (auto& node : open) nodes[next[part_of(*node)]++] = std::move(node);
   } catch (const std::bad_alloc&) {
+    nodes.clear();
     queue->Clear();
     return;
   }
-  constexpr std::size_t kNodesPerThread = 100000;
-  const std::size_t parts =
-      std::min<std::size_t>(std::max(1, threads), nodes.size() / kNodesPerThread + 1);
-  const auto release = [&nodes, parts](std::size_t part) {
-    for (std::size_t k = part; k < nodes.size(); k += parts) nodes[k].reset();
+  const auto release = [&nodes, &first](std::size_t part) {
+    for (std::size_t k = first[part]; k < first[part + 1]; k++) nodes[k].reset();
   };
+  const std::size_t parts = first.size() - 1;
   std::vector<std::thread> others;
   std::size_t part = 1;
   for (; part < parts; part++) {
