@@ -14,11 +14,16 @@
 namespace covsolve {
 
 // A column of the core decided at a node: taken (decided to 1) or left out
-// (decided to 0).
+// (decided to 0). Held in four bytes: the open nodes' blocks hold tens of
+// millions of them (NRG on 15 threads after 30 s: 60 million, half of the
+// nodes' memory), and a column is a non-negative int, of 31 bits.
 struct Decision {
-  int column;
-  bool taken;
+  Decision() = default;
+  Decision(int decided, bool to_one) : column(static_cast<unsigned>(decided)), taken(to_one) {}
+  unsigned column : 31;
+  unsigned taken : 1;
 };
+static_assert(sizeof(Decision) == 4, "a decision is held in four bytes");
 
 struct DecisionBlock;
 
