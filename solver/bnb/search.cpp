@@ -221,7 +221,6 @@ void ReleaseOpenNodes(NodeQueue* queue, int threads) {
     std::vector<std::size_t> next(first.begin(), first.end() - 1);
     for (auto& node : open) nodes[next[part_of(*node)]++] = std::move(node);
   } catch (const std::bad_alloc&) {
-    nodes.clear();
     queue->Clear();
     return;
   }
