@@ -193,7 +193,8 @@ struct Options {
   // Checkpoints: the search's state (the instance's identity, the
   // incumbent, every open node) is written to the file `checkpoint` every
   // `checkpoint_every` seconds and when Solve ends, aside, synced and
-  // renamed, so that a kill at any moment leaves the last whole one. With
+  // renamed, so that a kill at any moment leaves the last whole one (a
+  // symbolic link is followed, and the file it names replaced). With
   // `resume`, Solve goes on from such a file instead of from the root; it
   // throws Error, before searching, for a file that cannot be read, is
   // damaged, or was written for another instance. "": none.
@@ -230,6 +231,10 @@ struct Result {
   // Why the checkpoint file could not be written ("" when each time it
   // was); the search went on without it.
   std::string checkpoint_fault;
+  // The threads that searched: Options::threads (the cores, for 0), or
+  // fewer when the system would start no more (a limit on the processes
+  // of the user, say); 0 when the search ended before it began.
+  int threads = 0;
 };
 
 // Solves `instance` to optimality, or until a limit or the stop flag ends

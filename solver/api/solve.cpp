@@ -90,8 +90,13 @@ SearchSettings ToSettings(const Instance& instance, const Options& options) {
     };
   }
   settings.on_cover = options.on_cover;
-  if (options.checkpoint_every <= 0) {
+  // Written so that NaN fails it too.
+  if (!(options.checkpoint_every > 0)) {
     throw Error("", 0, "the time between checkpoints must be above 0 seconds");
+  }
+  if (options.checkpoint.find('\0') != std::string::npos ||
+      options.resume.find('\0') != std::string::npos) {
+    throw Error("", 0, "the name of a checkpoint file holds a NUL byte");
   }
   settings.checkpoint = options.checkpoint;
   settings.checkpoint_every = options.checkpoint_every;
@@ -166,7 +171,8 @@ Result Solve(const Instance& instance, const Options& options) {
   result.core_columns = found.core_cols;
   result.resumed_nodes = found.resumed_nodes;
   result.resumed_seconds = found.resumed_seconds;
-  result.checkpoint_fault = found.checkpoint_fault;
+  result.checkpoint_fault = std::move(found.checkpoint_fault);
+  result.threads = found.threads;
   CheckResult(instance, result);
   return result;
 }

@@ -1,14 +1,15 @@
 #include "bnb/checkpoint.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
 #include <utility>
 
 #include "bnb/node_codec.h"
+#include "problem/file_replacement.h"
 
 namespace covsolve {
 namespace {
@@ -18,9 +19,10 @@ namespace {
 constexpr const char* kMagic = "covsolve checkpoint\n";
 constexpr std::int32_t kLayout = 1;
 
-// A 64-bit checksum of the bytes (FNV-1a).
-std::uint64_t Checksum(const std::string& bytes, std::size_t length) {
-  std::uint64_t hash = 14695981039346656037ULL;
+// A 64-bit checksum of bytes (FNV-1a), taken piece by piece: `hash` is
+// that of the bytes before, kChecksumStart before any.
+constexpr std::uint64_t kChecksumStart = 14695981039346656037ULL;
+std::uint64_t Checksum(std::uint64_t hash, const std::string& bytes, std::size_t length) {
   for (std::size_t k = 0; k < length; k++) {
     hash ^= static_cast<unsigned char>(bytes[k]);
     hash *= 1099511628211ULL;
@@ -38,43 +40,44 @@ std::string SystemText(int error) {
   throw CheckpointFault(path, why);
 }
 
-bool WriteAll(int descriptor, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t step = write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) return false;
-    written += static_cast<std::size_t>(step);
+// The bytes of the regular file at `path`. Anything else (a FIFO, which
+// would hold the run in open() or read(), a device such as /dev/zero,
+// which never ends) is refused before it is read.
+std::string ReadRegularFile(const std::string& path) {
+  if (path.find('\0') != std::string::npos) Fail(path, "the file name holds a NUL byte");
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) Fail(path, "the checkpoint cannot be opened: " + SystemText(errno));
+  struct stat status = {};
+  if (fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    close(descriptor);
+    Fail(path, "the checkpoint cannot be read: " + SystemText(error));
   }
-  return true;
-}
-
-// The file beside `path` that a checkpoint is written into before it is
-// renamed: one name for each checkpoint (a short one, from a hash of its
-// name, so that it fits whatever that name's length), so that the part
-// that a kill leaves behind is taken by the next write.
-int CreateTemporary(const std::string& path, std::string* temporary) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char byte : path.substr(slash == std::string::npos ? 0 : slash + 1)) {
-    hash = (hash ^ byte) * 1099511628211ULL;
+  if (!S_ISREG(status.st_mode)) {
+    close(descriptor);
+    Fail(path, "the checkpoint is not a regular file");
   }
-  char name[48];
-  std::snprintf(name, sizeof name, ".covsolve-checkpoint-%016llx",
-                static_cast<unsigned long long>(hash));
-  *temporary = folder + name;
-  return open(temporary->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-// Syncs the folder of `path`, so that the rename is on the disk too.
-void SyncFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  fsync(descriptor);
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  } catch (const std::bad_alloc&) {
+    close(descriptor);
+    throw;
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(descriptor);
+      Fail(path, "the checkpoint cannot be read: " + SystemText(error));
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
   close(descriptor);
+  return bytes;
 }
 
 // True when `cover` (ascending, without repeats) covers every row of
@@ -132,47 +135,27 @@ void WriteCheckpoint(const std::string& path, const Checkpoint& checkpoint,
     count++;
   });
   out.U64(count);
-  out.bytes() += nodes.bytes();
-  nodes = ByteWriter();
-  out.U64(Checksum(out.bytes(), out.bytes().size()));
+  // The nodes' bytes are written as they are, not joined to the rest: the
+  // file's bytes are held once.
+  std::uint64_t checksum = Checksum(kChecksumStart, out.bytes(), out.bytes().size());
+  checksum = Checksum(checksum, nodes.bytes(), nodes.bytes().size());
+  ByteWriter tail;
+  tail.U64(checksum);
 
-  std::string temporary;
-  const int descriptor = CreateTemporary(path, &temporary);
-  if (descriptor < 0) Fail(path, "the checkpoint cannot be written: " + SystemText(errno));
-  int error = 0;
-  if (!WriteAll(descriptor, out.bytes()) || fsync(descriptor) != 0) error = errno;
-  if (close(descriptor) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    Fail(path, "the checkpoint cannot be written: " + SystemText(error));
-  }
-  SyncFolder(path);
+  FileReplacement file(path);
+  file.Write(out.bytes().data(), out.bytes().size());
+  file.Write(nodes.bytes().data(), nodes.bytes().size());
+  file.Write(tail.bytes().data(), tail.bytes().size());
+  if (!file.Commit()) Fail(path, "the checkpoint cannot be written: " + file.why());
 }
 
-Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance,
-                          const ReducedInstance& reduced) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) Fail(path, "the checkpoint cannot be opened: " + SystemText(errno));
-  std::string bytes;
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = read(descriptor, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(descriptor);
-      Fail(path, "the checkpoint cannot be read: " + SystemText(error));
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(descriptor);
+Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance) {
+  std::string bytes = ReadRegularFile(path);
   const std::size_t magic = std::strlen(kMagic);
   if (bytes.compare(0, magic, kMagic) != 0) Fail(path, "not a covsolve checkpoint");
   if (bytes.size() < magic + 12) Fail(path, "the checkpoint is cut short");
   ByteReader tail(bytes.data() + bytes.size() - 8, 8);
-  if (tail.U64() != Checksum(bytes, bytes.size() - 8)) {
+  if (tail.U64() != Checksum(kChecksumStart, bytes, bytes.size() - 8)) {
     Fail(path, "the checkpoint is damaged (cut short, or changed since it was written)");
   }
   ByteReader in(bytes.data() + magic, bytes.size() - magic - 8);
@@ -185,16 +168,12 @@ Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance
     written.cols = in.I32();
     written.nonzeros = in.I64();
     written.core_hash = in.U64();
-    const CheckpointIdentity identity = IdentityOf(instance, reduced);
-    if (written.instance_hash != identity.instance_hash || written.rows != identity.rows ||
-        written.cols != identity.cols || written.nonzeros != identity.nonzeros) {
+    if (written.instance_hash != InstanceHash(instance) || written.rows != instance.num_rows() ||
+        written.cols != instance.num_cols() ||
+        written.nonzeros != static_cast<long long>(instance.matrix.nonzeros())) {
       Fail(path, "the checkpoint was written for another instance (" +
                      std::to_string(written.rows) + " rows, " + std::to_string(written.cols) +
                      " columns, " + std::to_string(written.nonzeros) + " non-zeros)");
-    }
-    if (written.core_hash != identity.core_hash) {
-      Fail(path, "the checkpoint was written with another reduction of this instance (by "
-                 "another version of covsolve?)");
     }
     checkpoint.seconds = in.F64();
     checkpoint.nodes = in.I64();
@@ -205,15 +184,33 @@ Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance
     if (checkpoint.has_cover && !CoversAtCost(instance, checkpoint.cover, checkpoint.cost)) {
       throw ByteFault("its cover does not cover the instance at the cost it says");
     }
-    const std::size_t open = in.Count(1);
-    for (std::size_t k = 0; k < open; k++) {
-      checkpoint.open.push_back(DecodeNode(&in, reduced.core.num_rows(), reduced.core.num_cols()));
-    }
-    if (!in.AtEnd()) throw ByteFault("bytes follow the last node");
+    checkpoint.nodes_at = magic + in.at();
+    checkpoint.bytes = std::move(bytes);
     return checkpoint;
   } catch (const ByteFault& fault) {
     Fail(path, std::string("the checkpoint is damaged: ") + fault.what());
   }
+}
+
+void DecodeOpenNodes(const std::string& path, const ReducedInstance& reduced,
+                     Checkpoint* checkpoint) {
+  if (checkpoint->identity.core_hash != InstanceHash(reduced.core)) {
+    Fail(path, "the checkpoint was written with another reduction of this instance (by "
+               "another version of covsolve?)");
+  }
+  const std::string& bytes = checkpoint->bytes;
+  ByteReader in(bytes.data() + checkpoint->nodes_at, bytes.size() - 8 - checkpoint->nodes_at);
+  try {
+    const std::size_t open = in.Count(1);
+    for (std::size_t k = 0; k < open; k++) {
+      checkpoint->open.push_back(
+          DecodeNode(&in, reduced.core.num_rows(), reduced.core.num_cols()));
+    }
+    if (!in.AtEnd()) throw ByteFault("bytes follow the last node");
+  } catch (const ByteFault& fault) {
+    Fail(path, std::string("the checkpoint is damaged: ") + fault.what());
+  }
+  std::string().swap(checkpoint->bytes);
 }
 
 }  // namespace covsolve

@@ -14,10 +14,10 @@
 // goes on. The file holds what identifies the instance (its sizes and a
 // hash of it, and a hash of the core that the reduction made of it, whose
 // numbering the nodes use), the time and nodes spent so far, the
-// incumbent (in the instance's columns) and every open node. It is
-// written aside, synced and renamed over the last one, so that a kill at
-// any moment leaves the last whole checkpoint; a checksum at its end tells
-// a damaged file from a whole one.
+// incumbent (in the instance's columns) and every open node. It replaces
+// the last one whole or not at all (problem/file_replacement.h), so that a
+// kill at any moment leaves the last whole checkpoint; a checksum at its
+// end tells a damaged file from a whole one.
 
 namespace covsolve {
 
@@ -52,6 +52,10 @@ struct Checkpoint {
   long long cost = 0;      // the incumbent's, in the instance's terms
   std::vector<int> cover;  // its columns, the instance's, ascending
   std::vector<std::unique_ptr<OpenNode>> open;  // in the core's numbering
+  // A checkpoint read: its open nodes as the file holds them, from
+  // `nodes_at` on, until DecodeOpenNodes decodes them into `open`.
+  std::string bytes;
+  std::size_t nodes_at = 0;
 };
 
 // The identity of `instance` and of its `reduced` core.
@@ -59,15 +63,23 @@ CheckpointIdentity IdentityOf(const CoverInstance& instance, const ReducedInstan
 
 // Writes `checkpoint` (its `open` nodes aside: they are `queue`'s, taken
 // under its lock) to `path` whole or not at all; CheckpointFault (with the
-// system's reason) when it cannot be written.
+// system's reason) when it cannot be written, std::bad_alloc when its
+// bytes cannot be held.
 void WriteCheckpoint(const std::string& path, const Checkpoint& checkpoint,
                      const NodeQueue& queue);
 
-// Reads the checkpoint at `path` written for `instance`, whose core is
-// `reduced`. CheckpointFault when it cannot be read, is damaged (cut
-// short, a byte changed, a cover that does not cover), or was written for
-// another instance or core.
-Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance,
-                          const ReducedInstance& reduced);
+// Reads the checkpoint at `path` written for `instance`, all but its open
+// nodes, which need the core (DecodeOpenNodes): so that it is checked, and
+// its cover known, even when the search stops before the reduction has
+// made the core. CheckpointFault when it cannot be read, is not a regular
+// file, is damaged (cut short, a byte changed, a cover that does not
+// cover), or was written for another instance.
+Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance);
+
+// Decodes the open nodes of `checkpoint`, which ReadCheckpoint read from
+// `path`, for the core `reduced`, and frees their bytes. CheckpointFault
+// when it was written with another core, or its nodes are damaged.
+void DecodeOpenNodes(const std::string& path, const ReducedInstance& reduced,
+                     Checkpoint* checkpoint);
 
 }  // namespace covsolve

@@ -1,5 +1,6 @@
 #include "bnb/distributed_search.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <utility>
@@ -41,12 +42,32 @@ std::string FaultMessage(const std::string& why) {
 
 // The master's state of one helper.
 struct HelperSlot {
-  std::unique_ptr<OpenNode> node;  // the node out with it, or null
+  const OpenNode* node = nullptr;  // the node out with it (held in its queue slot), or null
+  long long allowance = -1;        // the nodes it may bound for it, counted as bounded; -1: any
   bool set_up = false;             // it has the root's fixing
   bool lost = false;               // it answered with a fault
 };
 
-std::string WorkMessage(const SearchShared& s, const OpenNode& node, bool set_up) {
+// Under a node limit, the nodes a helper may bound are counted as bounded
+// when it is sent its work, and what it did not bound is given back with
+// its reply: the threads and the helpers together never pass the limit.
+// Each is given a fair share of what is left, so that all may work.
+// Returns the nodes reserved: 0 when none is left; -1 without a limit.
+long long ReserveNodes(SearchShared* s) {
+  const long long limit = s->settings.node_limit;
+  if (limit < 0) return -1;
+  const long long workers = s->threads + s->helpers;
+  long long nodes = s->nodes.load();
+  long long reserved = 0;
+  do {
+    if (nodes >= limit) return 0;
+    reserved = std::max(1LL, (limit - nodes) / workers);
+  } while (!s->nodes.compare_exchange_weak(nodes, nodes + reserved));
+  return reserved;
+}
+
+std::string WorkMessage(const SearchShared& s, const OpenNode& node, bool set_up,
+                        long long allowance) {
   ByteWriter out;
   out.U8(kWork);
   out.U8(set_up ? 0 : 1);
@@ -57,8 +78,7 @@ std::string WorkMessage(const SearchShared& s, const OpenNode& node, bool set_up
   out.U8(s.incumbent.has_cover() ? 1 : 0);
   out.I64(s.incumbent.cost());
   out.F64(kHelperSeconds);
-  const long long limit = s.settings.node_limit;
-  out.I64(limit < 0 ? -1 : std::max(0LL, limit - s.nodes.load()));
+  out.I64(allowance);
   EncodeNode(node, &out);
   return out.bytes();
 }
@@ -99,7 +119,9 @@ void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::strin
     } else if (kind != kReply) {
       why = "its reply is not one";
     } else {
-      s->nodes += in.I64();
+      const long long bounded = in.I64();
+      s->nodes += helper->allowance < 0 ? bounded : bounded - helper->allowance;
+      helper->allowance = -1;
       const bool has_cover = in.U8() != 0;
       const long long cost = in.I64();
       std::vector<int> cols(in.Count(4));
@@ -123,17 +145,21 @@ void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::strin
   } catch (const ByteFault& fault) {
     why = std::string("its reply is damaged: ") + fault.what();
   }
-  if (!why.empty()) {
-    helper->lost = true;
-    s->queue.FileShared(std::move(helper->node));
-    link->Lost(h, why);
+  if (helper->allowance > 0) s->nodes -= helper->allowance;  // a reply without its count
+  helper->allowance = -1;
+  helper->node = nullptr;
+  if (why.empty()) {
+    s->queue.Done(slot);
+    return;
   }
-  helper->node.reset();
-  s->queue.Done(slot);
+  helper->lost = true;
+  s->queue.Requeue(slot);
+  link->Lost(h, why);
 }
 
 // The nodes out with the helpers when the master stops waiting for them
-// (the link failed): put back, so that they stay open and counted.
+// (the link failed): put back, so that they stay open and counted, and the
+// nodes reserved for them given back.
 class TakenBack {
  public:
   TakenBack(SearchShared* s, std::vector<HelperSlot>* helpers) : s_(s), helpers_(helpers) {}
@@ -143,7 +169,8 @@ class TakenBack {
     for (std::size_t h = 0; h < helpers_->size(); h++) {
       HelperSlot& helper = (*helpers_)[h];
       if (helper.node == nullptr) continue;
-      s_->queue.PutBack(s_->threads + static_cast<int>(h), std::move(helper.node));
+      s_->queue.PutBack(s_->threads + static_cast<int>(h));
+      if (helper.allowance > 0) s_->nodes -= helper.allowance;
     }
   }
 
@@ -165,16 +192,22 @@ void ServeHelpers(SearchShared* s, HelperChannel* link) {
       HelperSlot& helper = helpers[h];
       if (helper.node != nullptr || helper.lost) continue;
       const int slot = s->threads + h;
-      std::unique_ptr<OpenNode> node = s->queue.TryTake(slot);
+      const OpenNode* node = s->queue.TryTake(slot);
       while (node != nullptr && s->incumbent.Beaten(node->bound)) {
         s->queue.Done(slot);
         node = s->queue.TryTake(slot);
       }
       if (node == nullptr) continue;
+      const long long allowance = ReserveNodes(s);
+      if (allowance == 0) {  // the limit is spent: the node stays open
+        s->queue.PutBack(slot);
+        continue;
+      }
       RefreshDropped(&w);
-      link->Send(h, WorkMessage(*s, *node, helper.set_up));
+      helper.allowance = allowance;
+      link->Send(h, WorkMessage(*s, *node, helper.set_up, allowance));
       helper.set_up = true;
-      helper.node = std::move(node);
+      helper.node = node;
       out++;
     }
     if (out == 0 && (stopping || s->queue.Finished())) break;
@@ -233,13 +266,21 @@ std::string HelperSearch::Expand(const std::string& message) {
   if (!in.AtEnd()) throw ByteFault("bytes follow the node");
   if (master_has_cover) s->incumbent.OfferOutside(master_cost);
 
+  // The allowance is this work's node limit, which the sons' bounding
+  // heeds too; the stop it makes is this work's alone.
   const Clock::time_point start = Clock::now();
+  settings_.node_limit = allowance;
+  {
+    std::lock_guard<std::mutex> lock(s->stop_mutex);
+    s->stopped = false;
+    s->stop = SearchStatus::kOptimal;
+  }
   s->nodes = 0;
   s->queue.File(0, std::move(node));
   for (;;) {
-    if (allowance >= 0 && s->nodes.load() >= allowance) break;
+    if (s->stopped.load() || (allowance >= 0 && s->nodes.load() >= allowance)) break;
     if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) break;
-    std::unique_ptr<OpenNode> father = s->queue.TryTake(0);
+    const OpenNode* father = s->queue.TryTake(0);
     if (father == nullptr) break;
     RefreshDropped(w);
     ExpandNode(w, *father);

@@ -42,6 +42,16 @@ std::vector<int> Incumbent::columns() const {
   return columns_;
 }
 
+Incumbent::Held Incumbent::Snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Held held;
+  held.has_cover = has_cover();
+  held.cost = cost();
+  held.outside = outside_;
+  held.columns = columns_;
+  return held;
+}
+
 bool Incumbent::outside() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return outside_;

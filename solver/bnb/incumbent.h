@@ -34,6 +34,16 @@ class Incumbent {
   std::vector<int> columns() const;
   // True while the incumbent is the cover from outside.
   bool outside() const;
+  // The cover, its cost and where it is from, all of one moment: read
+  // one by one, they may belong to two covers when a thread offers one
+  // in between.
+  struct Held {
+    bool has_cover = false;
+    long long cost = 0;
+    bool outside = false;
+    std::vector<int> columns;  // core columns; empty while outside
+  };
+  Held Snapshot() const;
   // Counts the covers taken, so that a thread can tell that its fixing
   // from the incumbent is out of date.
   int version() const { return version_.load(std::memory_order_acquire); }

@@ -1,6 +1,7 @@
 #include "bnb/node_queue.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -29,7 +30,7 @@ NodeQueue::NodeQueue(int slots)
     : later_{},
       dive_(static_cast<std::size_t>(slots)),
       held_(static_cast<std::size_t>(slots), HUGE_VAL),
-      held_node_(static_cast<std::size_t>(slots), nullptr) {}
+      held_node_(static_cast<std::size_t>(slots)) {}
 
 void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -44,12 +45,23 @@ void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
   filed_.notify_one();
 }
 
-void NodeQueue::PutBack(int slot, std::unique_ptr<OpenNode> node) {
+void NodeQueue::PutBack(int slot) {
   std::lock_guard<std::mutex> lock(mutex_);
-  dive_[slot] = std::move(node);  // empty since the slot took it
+  if (held_node_[slot] == nullptr) return;
+  assert(dive_[slot] == nullptr);  // the slot took its dive before it held a node
+  dive_[slot] = std::move(held_node_[slot]);
   held_[slot] = HUGE_VAL;
-  held_node_[slot] = nullptr;
   UpdateSmallest();
+}
+
+void NodeQueue::Requeue(int slot) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (held_node_[slot] == nullptr) return;
+  heap_.push_back(std::move(held_node_[slot]));
+  std::push_heap(heap_.begin(), heap_.end(), later_);
+  held_[slot] = HUGE_VAL;
+  UpdateSmallest();
+  filed_.notify_one();
 }
 
 void NodeQueue::FileShared(std::unique_ptr<OpenNode> node) {
@@ -67,6 +79,13 @@ std::unique_ptr<OpenNode> NodeQueue::PopBest() {
   return node;
 }
 
+const OpenNode* NodeQueue::HoldFor(int slot, std::unique_ptr<OpenNode> node) {
+  held_[slot] = node->bound;
+  held_node_[slot] = std::move(node);
+  UpdateSmallest();
+  return held_node_[slot].get();
+}
+
 bool NodeQueue::Idle() const {
   if (!heap_.empty()) return false;
   for (std::size_t t = 0; t < dive_.size(); t++) {
@@ -75,7 +94,7 @@ bool NodeQueue::Idle() const {
   return true;
 }
 
-std::unique_ptr<OpenNode> NodeQueue::TakeNext(int thread, const std::function<bool()>& stopping) {
+const OpenNode* NodeQueue::TakeNext(int thread, const std::function<bool()>& stopping) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::unique_ptr<OpenNode> node = std::move(dive_[thread]);
   while (node == nullptr) {
@@ -90,21 +109,15 @@ std::unique_ptr<OpenNode> NodeQueue::TakeNext(int thread, const std::function<bo
     if (stopping()) return nullptr;
     filed_.wait_for(lock, kWaitSlice);
   }
-  held_[thread] = node->bound;
-  held_node_[thread] = node.get();
-  UpdateSmallest();
-  return node;
+  return HoldFor(thread, std::move(node));
 }
 
-std::unique_ptr<OpenNode> NodeQueue::TryTake(int slot) {
+const OpenNode* NodeQueue::TryTake(int slot) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::unique_ptr<OpenNode> node = std::move(dive_[slot]);
   if (node == nullptr && !heap_.empty()) node = PopBest();
   if (node == nullptr) return nullptr;
-  held_[slot] = node->bound;
-  held_node_[slot] = node.get();
-  UpdateSmallest();
-  return node;
+  return HoldFor(slot, std::move(node));
 }
 
 std::vector<std::unique_ptr<OpenNode>> NodeQueue::TakeAll() {
@@ -112,6 +125,10 @@ std::vector<std::unique_ptr<OpenNode>> NodeQueue::TakeAll() {
   std::vector<std::unique_ptr<OpenNode>> nodes;
   for (auto& node : dive_) {
     if (node != nullptr) nodes.push_back(std::move(node));
+  }
+  for (std::size_t t = 0; t < held_node_.size(); t++) {
+    if (held_node_[t] != nullptr) nodes.push_back(std::move(held_node_[t]));
+    held_[t] = HUGE_VAL;
   }
   for (auto& node : heap_) nodes.push_back(std::move(node));
   heap_.clear();
@@ -125,9 +142,11 @@ bool NodeQueue::Finished() const {
 }
 
 void NodeQueue::Done(int thread) {
+  // Declared before the lock, so that the node is freed after it is let go.
+  std::unique_ptr<OpenNode> expanded;
   std::lock_guard<std::mutex> lock(mutex_);
+  expanded = std::move(held_node_[thread]);
   held_[thread] = HUGE_VAL;
-  held_node_[thread] = nullptr;
   UpdateSmallest();
   if (Idle()) filed_.notify_all();
 }
@@ -165,6 +184,8 @@ void NodeQueue::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   heap_.clear();
   for (auto& node : dive_) node.reset();
+  for (auto& node : held_node_) node.reset();
+  held_.assign(held_.size(), HUGE_VAL);
   UpdateSmallest();
 }
 

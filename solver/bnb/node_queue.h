@@ -34,19 +34,25 @@ class NodeQueue {
   // The next node for `thread` to expand: its dive, else the heap's best.
   // While the heap is empty but another thread holds a node (its sons may
   // come), waits, looking at `stopping` now and then. Null when nothing is
-  // left to search, or when `stopping` holds. The node counts as held by
-  // the thread, its bound in the proven one, until Done.
-  std::unique_ptr<OpenNode> TakeNext(int thread, const std::function<bool()>& stopping);
+  // left to search, or when `stopping` holds. The node stays the queue's,
+  // held for the thread (its bound in the proven one, itself in what
+  // ForEachNode visits) until Done or PutBack: a thread that unwinds
+  // while it expands the node frees nothing that a checkpoint may read.
+  const OpenNode* TakeNext(int thread, const std::function<bool()>& stopping);
   // The same without waiting: null when nothing is open for `slot` now.
-  std::unique_ptr<OpenNode> TryTake(int slot);
-  // `thread` has made the sons of the node it took.
+  const OpenNode* TryTake(int slot);
+  // `thread` has made the sons of the node it holds: that node is freed
+  // (outside the lock). With no node held (Hold), the bound is let go.
   void Done(int thread);
-  // Puts back the node `slot` took and did not expand, as its dive; it
+  // Puts back the node `slot` holds and did not expand, as its dive; it
   // takes no memory, so that it may be done while unwinding.
-  void PutBack(int slot, std::unique_ptr<OpenNode> node);
+  void PutBack(int slot);
+  // Files the node `slot` holds in the heap, for any thread to take.
+  void Requeue(int slot);
   // Files `node` in the heap, for any thread to take.
   void FileShared(std::unique_ptr<OpenNode> node);
-  // Takes every open node out: those in the dive slots first.
+  // Takes every node out, the held ones too (for when no thread works any
+  // more): those in the dive slots first.
   std::vector<std::unique_ptr<OpenNode>> TakeAll();
   // Nothing is open and nothing held: the search is over.
   bool Finished() const;
@@ -62,16 +68,17 @@ class NodeQueue {
   // number: no cover below them costs less. +infinity when none. Read
   // without the lock: every thread asks for it between nodes.
   double SmallestWholeBound() const { return smallest_.load(std::memory_order_acquire); }
-  // Frees every open node (held ones are their threads').
+  // Frees every node, the held ones too (for when no thread works).
   void Clear();
-  // Calls `visit` with every open node and every node held (the held ones
-  // as the nodes they were when taken), under the queue's lock.
+  // Calls `visit` with every open node and every node held, under the
+  // queue's lock.
   void ForEachNode(const std::function<void(const OpenNode&)>& visit) const;
 
  private:
   bool Idle() const;  // nothing open, nothing held; under the lock
   void UpdateSmallest();  // smallest_ anew, under the lock, after every change
   std::unique_ptr<OpenNode> PopBest();  // under the lock; the heap is not empty
+  const OpenNode* HoldFor(int slot, std::unique_ptr<OpenNode> node);  // under the lock
 
   // The heap's comparison: std::push_heap keeps the largest on top, so
   // "larger" means "later".
@@ -85,7 +92,7 @@ class NodeQueue {
   std::vector<std::unique_ptr<OpenNode>> heap_;  // a heap, the first node in the order on top
   std::vector<std::unique_ptr<OpenNode>> dive_;  // per thread
   std::vector<double> held_;                     // per thread: a held node's bound, or +inf
-  std::vector<OpenNode*> held_node_;             // per thread: the node held, or null
+  std::vector<std::unique_ptr<OpenNode>> held_node_;  // per thread: the node held, or null
   std::atomic<double> smallest_{HUGE_VAL};       // SmallestWholeBound()
 };
 

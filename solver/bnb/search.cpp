@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -104,7 +105,7 @@ void ExpandNodes(Worker* w) {
   SearchShared* s = &w->shared;
   const auto stopping = [s] { return LimitReached(s, true); };
   while (!ShouldStop(s, true)) {
-    std::unique_ptr<OpenNode> father = s->queue.TakeNext(w->thread, stopping);
+    const OpenNode* father = s->queue.TakeNext(w->thread, stopping);
     if (father == nullptr) return;
     RefreshDropped(w);
     ExpandNode(w, *father);
@@ -153,31 +154,43 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
   CoreMultipliers root;
   if (!BoundRoot(first, &root, !resuming)) return;
   if (!RefinementDives(s->core)) RefineIncumbent(first, root.u, root.rc);
+  // A thread that cannot be started (the system gives the process no
+  // more, or no memory for one) leaves the search to those that could be:
+  // no more are tried, and the result says how many searched.
   std::vector<std::thread> helpers;
-  // A thread that cannot be started (no memory for it, or none left to the
-  // process) ends the search as a fault of a running one would; those
-  // already running are joined all the same.
-  RunGuarded(s, [s, &helpers] {
-    if (s->helpers > 0) {
-      // The helpers are served from a thread of their own.
-      helpers.emplace_back([s] { RunGuarded(s, [s] { ServeHelpers(s, s->settings.helpers); }); });
+  const auto start = [&helpers](auto work) {
+    try {
+      helpers.emplace_back(std::move(work));
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    for (int t = 1; t < s->threads; t++) {
-      helpers.emplace_back([s, t] {
-        RunGuarded(s, [s, t] {
-          Worker worker(s, t);  // memory for its scratch may run out too
-          ExpandNodes(&worker);
-        });
+  };
+  // The helpers are served from a thread of their own.
+  if (s->helpers > 0) {
+    start([s] { RunGuarded(s, [s] { ServeHelpers(s, s->settings.helpers); }); });
+  }
+  for (int t = 1; t < s->threads; t++) {
+    const bool started = start([s, t] {
+      RunGuarded(s, [s, t] {
+        Worker worker(s, t);  // memory for its scratch may run out too
+        ExpandNodes(&worker);
       });
+    });
+    if (!started) {
+      s->threads_started = t;
+      break;
     }
-  });
+  }
   RunGuarded(s, [first] { ExpandNodes(first); });
   for (std::thread& helper : helpers) helper.join();
 }
 
-// The result in the instance's numbering: the core cover and the columns
-// the reduction took, or the start cover while nothing beat it.
-void FillResult(const SearchShared& s, const SearchSettings& settings, SearchResult* result) {
+// The result's status and bound, in the instance's terms: found while the
+// open nodes still count in the bound.
+void FillStatusAndBound(const SearchShared& s, SearchResult* result) {
   result->nodes = s.nodes.load();
   // A limit seen once the bound had already met the cover (the last open
   // node settled, or a stopped run that proved it) stops nothing.
@@ -188,6 +201,11 @@ void FillResult(const SearchShared& s, const SearchSettings& settings, SearchRes
   result->status = settled ? SearchStatus::kOptimal : s.stop;
   result->has_bound = settled || has_bound;
   result->bound = (settled ? s.incumbent.cost() : bound) + s.taken_cost;
+}
+
+// The result's cover in the instance's numbering: the core cover and the
+// columns the reduction took, or the start cover while nothing beat it.
+void FillCover(const SearchShared& s, const SearchSettings& settings, SearchResult* result) {
   result->has_cover = s.incumbent.has_cover();
   if (!result->has_cover) return;
   result->cost = s.incumbent.cost() + s.taken_cost;
@@ -263,22 +281,34 @@ bool ShouldStopBeforeSearch(const SearchSettings& settings, Clock::time_point st
 SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings) {
   const Clock::time_point start = Clock::now();
   SearchResult result;
+  // The checkpoint to go on from is read and checked first, so that one
+  // that does not fit is refused however soon the search stops, and the
+  // cover of one that fits is reported even then.
+  Checkpoint resumed;
+  if (!settings.resume.empty()) resumed = ReadCheckpoint(settings.resume, instance);
+  result.resumed_nodes = resumed.nodes;
+  result.resumed_seconds = resumed.seconds;
   SearchStatus stop = SearchStatus::kOptimal;
   const ReducedInstance reduced = Reduce(instance, [&settings, &start, &stop] {
     return ShouldStopBeforeSearch(settings, start, &stop);
   });
   if (reduced.stopped) {
-    // Stopped before the search began: no cover, and the bound that holds
-    // for every cover, the sum of the costs below 0.
+    // Stopped before the search began: the checkpoint's cover, if any, and
+    // the bound that holds for every cover, the sum of the costs below 0.
     result.status = stop;
     result.has_bound = true;
     for (long long cost : instance.costs) result.bound += std::min(cost, 0LL);
+    result.has_cover = resumed.has_cover;
+    result.cost = resumed.cost;
+    result.columns = resumed.cover;
+    result.nodes = resumed.nodes;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
   }
   if (reduced.uncoverable_row >= 0) {
     result.status = SearchStatus::kNoCover;
     result.uncovered_row = reduced.uncoverable_row;
+    result.nodes = resumed.nodes;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
   }
@@ -288,9 +318,8 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   // cover from outside the core (in the instance's columns), when it is
   // better than the caller's start.
   SearchSettings local = settings;
-  Checkpoint resumed;
   if (!settings.resume.empty()) {
-    resumed = ReadCheckpoint(settings.resume, instance, reduced);
+    DecodeOpenNodes(settings.resume, reduced, &resumed);
     if (resumed.has_cover && (!local.has_start || resumed.cost < local.start_cost)) {
       local.has_start = true;
       local.start = resumed.cover;
@@ -320,15 +349,16 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   // The last checkpoint: where the search ended (nothing open when it is
   // over), so that a run stopped by a limit or a signal can go on.
   if (!local.checkpoint.empty()) SaveCheckpoint(&s);
-  FillResult(s, local, &result);
+  FillStatusAndBound(s, &result);
   result.nodes += resumed.nodes;
-  result.resumed_nodes = resumed.nodes;
-  result.resumed_seconds = resumed.seconds;
-  result.checkpoint_fault = s.checkpoint_fault;
+  result.checkpoint_fault = std::move(s.checkpoint_fault);
+  result.threads = s.threads_started.load();
   // The last report, while the open nodes still count in the bound; then
-  // the memory they hold is given back.
+  // the memory they hold is given back, before the cover takes any (memory
+  // that ran out in the search has its best chance then).
   ReportProgress(&s, true);
   ReleaseOpenNodes(&s.queue, s.threads);
+  FillCover(s, local, &result);
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;
 }

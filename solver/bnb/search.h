@@ -89,6 +89,9 @@ struct SearchResult {
   // Why a checkpoint could not be written ("" when every one was): the
   // search went on without it.
   std::string checkpoint_fault;
+  // The threads that searched: settings.threads, or fewer when the system
+  // would start no more (0 when the search ended before it began).
+  int threads = 0;
 };
 
 // Solves `instance` within the settings' limits (which count from this

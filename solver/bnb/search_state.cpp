@@ -53,6 +53,7 @@ SearchShared::SearchShared(const ReducedInstance& reduced_instance,
       taken_cost(reduced_instance.taken_cost),
       start(started),
       threads(thread_count),
+      threads_started(thread_count),
       helpers(search_settings.helpers != nullptr ? search_settings.helpers->count() : 0),
       queue(thread_count + helpers),
       next_progress(search_settings.progress_interval) {}
@@ -127,20 +128,26 @@ void ReportProgress(SearchShared* s, bool force) {
 
 void SaveCheckpoint(SearchShared* s) {
   std::lock_guard<std::mutex> lock(s->checkpoint_mutex);
-  Checkpoint checkpoint;
-  checkpoint.identity = s->identity;
-  checkpoint.seconds = s->resumed_seconds + s->Seconds();
-  checkpoint.nodes = s->resumed_nodes + s->nodes.load();
-  checkpoint.has_cover = s->incumbent.has_cover();
-  if (checkpoint.has_cover) {
-    checkpoint.cost = s->incumbent.cost() + s->taken_cost;
-    checkpoint.cover = s->incumbent.outside() ? s->settings.start
-                                              : InstanceColumns(s->reduced, s->incumbent.columns());
-  }
+  // A checkpoint that cannot be written costs the search nothing but
+  // itself: not even memory that runs out for its bytes.
   try {
+    Checkpoint checkpoint;
+    checkpoint.identity = s->identity;
+    checkpoint.seconds = s->resumed_seconds + s->Seconds();
+    checkpoint.nodes = s->resumed_nodes + s->nodes.load();
+    const Incumbent::Held held = s->incumbent.Snapshot();
+    checkpoint.has_cover = held.has_cover;
+    if (held.has_cover) {
+      checkpoint.cost = held.cost + s->taken_cost;
+      checkpoint.cover = held.outside ? s->settings.start : InstanceColumns(s->reduced, held.columns);
+    }
     WriteCheckpoint(s->settings.checkpoint, checkpoint, s->queue);
   } catch (const CheckpointFault& fault) {
     if (s->checkpoint_fault.empty()) s->checkpoint_fault = fault.why();
+  } catch (const std::bad_alloc&) {
+    if (s->checkpoint_fault.empty()) {
+      s->checkpoint_fault = "the checkpoint cannot be written: out of memory for its bytes";
+    }
   }
 }
 

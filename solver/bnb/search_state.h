@@ -41,6 +41,8 @@ struct SearchShared {
   const long long taken_cost;  // of the columns the reduction took: core costs leave it out
   const Clock::time_point start;
   const int threads;
+  // Of `threads`, those that search: fewer once one could not be started.
+  std::atomic<int> threads_started;
   const int helpers;  // of a distributed search: their slots follow the threads'
 
   Incumbent incumbent;

@@ -5,6 +5,7 @@
 // solves at once, and agreement with the batch's search on medium
 // instances.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -468,6 +469,71 @@ TEST(Solve, RunningOutOfMemoryKeepsWhatWasFoundAndLosesNothing) {
     }
     EXPECT_GT(partial, 10) << "the failures must reach the search's nodes";
   }
+}
+
+// One allocation that fails, when all the others succeed (a large one, say,
+// where the small ones still fit): a thread that fails while it expands a
+// node leaves the node to the last checkpoint, which reads it (the
+// sanitizer build sees any read of a freed node), a checkpoint that fails
+// is said as that alone, and a result is consistent. On one thread, where
+// the run is the same each time, a cover the search has found is never
+// lost to a failure before its last report: only the few allocations that
+// follow it (the result's own) may throw.
+TEST(Solve, OneAllocationThatFailsCostsNoCoverFound) {
+  const SmallInstance small = NeedsASearch();
+  const covsolve::Instance instance = ToInstance(small);
+  const covsolve::Result full = covsolve::Solve(instance);
+  // In memory where the machine has a tmpfs: the checkpoints' syncs would
+  // take most of the test's time on a disk.
+  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : WriteTempFolder();
+  const std::string name = "covsolve-test-" + std::to_string(getpid()) + ".ck";
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    covsolve::Options options;
+    options.threads = threads;
+    options.checkpoint = folder + "/" + name;
+    // After every node on one thread, whose runs are the same each time;
+    // the last checkpoint, written however the search ends, on four.
+    options.checkpoint_every = threads == 1 ? 1e-9 : 60;
+    bool found = false;
+    long last_report = 0;  // the allocations made when the last report came
+    options.on_cover = [&found](long long, const std::vector<int>&) { found = true; };
+    options.on_progress = [&last_report](const covsolve::Progress&) {
+      last_report = AllocationsMade();
+    };
+    const long before = AllocationsMade();
+    covsolve::Solve(instance, options);
+    const long reported = last_report - before;
+    int stopped = 0;
+    int unwritten = 0;
+    for (long index = 0; index < 200000; index++) {
+      SCOPED_TRACE(testing::Message() << "allocation " << index << " fails");
+      found = false;
+      std::optional<covsolve::Result> result;
+      bool failed = false;
+      try {
+        FailingAllocations none_but_one(-1);
+        FailOneAllocation(index);
+        result = covsolve::Solve(instance, options);
+        failed = OneAllocationFailed();
+      } catch (const std::bad_alloc&) {
+        if (threads == 1 && index < reported) EXPECT_FALSE(found) << "a cover found, then lost";
+        continue;
+      }
+      if (!failed) break;  // the run takes fewer allocations than `index`
+      ExpectConsistent(small, *result);
+      EXPECT_LE(result->bound, full.cost);
+      if (result->status == covsolve::Status::kOutOfMemory) stopped++;
+      if (!result->checkpoint_fault.empty()) {
+        unwritten++;
+        EXPECT_EQ(result->checkpoint_fault.rfind("the checkpoint cannot be written: ", 0), 0u)
+            << result->checkpoint_fault;
+      }
+    }
+    EXPECT_GT(stopped, 10) << "the failures must reach the search's nodes";
+    EXPECT_GT(unwritten, threads == 1 ? 10 : 0) << "the failures must reach the checkpoints";
+  }
+  unlink((folder + "/" + name).c_str());
 }
 
 // Rows of three of 40 columns costing 1 or 2, drawn from `random`: such

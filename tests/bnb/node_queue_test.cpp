@@ -32,7 +32,7 @@ TEST(NodeQueue, TakesTheNodesInOrderAndKeepsTheProvenBound) {
 
   std::vector<long long> taken;
   std::vector<double> proven;
-  while (std::unique_ptr<OpenNode> node = queue.TryTake(0)) {
+  while (const OpenNode* node = queue.TryTake(0)) {
     taken.push_back(node->id);
     proven.push_back(queue.SmallestWholeBound());
     queue.Done(0);

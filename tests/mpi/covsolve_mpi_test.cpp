@@ -146,6 +146,39 @@ TEST_F(CovsolveMpi, EitherProgramResumesTheOthersCheckpoint) {
       << classic.err;
 }
 
+// Checkpoints written many times a second while the helpers' replies come
+// in (each reply ends the hold on the node it was sent, while the writer
+// on another thread reads every node held): the run ends at its limit
+// with its block, and its last checkpoint goes on.
+TEST_F(CovsolveMpi, CheckpointsWrittenWhileHelpersReplyAreWhole) {
+  WriteShape("tree.txt", "400 4000 2 1");
+  const RunResult run = SolveMpi(5, {"--quiet", "--threads", "2", "--checkpoint", "tree.ck",
+                                     "--checkpoint-every", "0.005", "--time-limit", "3",
+                                     "tree.txt"});
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_EQ(BlockValue(run.out, "tree.txt", "status"), "time limit") << run.out << run.err;
+  const RunResult resumed = Solve({"--quiet", "--resume", "tree.ck", "--node-limit", "0", "tree.txt"});
+  EXPECT_EQ(resumed.status, 3) << resumed.err;
+  EXPECT_EQ(BlockValue(resumed.out, "tree.txt", "resumed").rfind(
+                BlockValue(run.out, "tree.txt", "nodes") + " nodes, ", 0),
+            0u)
+      << resumed.out << run.out;
+}
+
+// The helpers bound only what the node limit leaves, as the threads do:
+// each is sent a share of what is left, counted until it replies, so that
+// the ranks together never pass the limit.
+TEST_F(CovsolveMpi, TheRanksTogetherStopAtTheNodeLimit) {
+  WriteShape("tree.txt", "300 3000 2 1");
+  for (const char* limit : {"10", "100", "400"}) {
+    SCOPED_TRACE(limit);
+    const RunResult run = SolveMpi(6, {"--quiet", "--node-limit", limit, "tree.txt"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(BlockValue(run.out, "tree.txt", "status"), "node limit") << run.out;
+    EXPECT_LE(std::stoll(BlockValue(run.out, "tree.txt", "nodes")), std::stoll(limit)) << run.out;
+  }
+}
+
 // Ctrl-C reaches mpirun, which passes a stop signal on to the ranks: rank
 // 0 ends its search and reports what it has, the helpers wait for it, and
 // the cover file is written.

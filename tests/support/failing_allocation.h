@@ -10,6 +10,16 @@ void FailAllocationsAfter(long successes);
 // Lets every allocation through again.
 void AllowAllocations();
 
+// Makes the allocation `index` from now (0: the next one) fail alone:
+// those before and after it succeed.
+void FailOneAllocation(long index);
+
+// True when the failure that FailOneAllocation armed has happened.
+bool OneAllocationFailed();
+
+// The allocations made through operator new since the program started.
+long AllocationsMade();
+
 // Arms the failure for the scope: allocations after `successes` fail
 // until the scope ends, whatever way it ends.
 struct FailingAllocations {
