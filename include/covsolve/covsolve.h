@@ -257,7 +257,9 @@ bool CheckCover(const Instance& instance, const std::vector<int>& columns, long 
 // each line ended. The file
 // is written aside, synced and renamed over `path`: a reader sees the old
 // file or the whole new one. Throws Error (and leaves `path` as it was)
-// when it cannot be written.
+// when it cannot be written, and before writing anything for a `path`
+// holding a NUL byte or a column outside 0 .. INT_MAX - 1 (whose number
+// from 1 would not be an int).
 void WriteSolution(const std::string& path, long long cost, const std::vector<int>& columns);
 
 // A cover as the .sol format holds it, columns from 0.
@@ -265,7 +267,9 @@ struct Solution {
   long long cost = 0;
   std::vector<int> columns;
 };
-// Reads a .sol file; throws Error naming the file, the line and the fault.
+// Reads a .sol file (any cost of long long; what WriteSolution writes);
+// throws Error naming the file, the line and the fault, or the path's
+// fault when it holds a NUL byte.
 Solution ReadSolution(const std::string& path);
 
 }  // namespace covsolve

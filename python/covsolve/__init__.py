@@ -11,7 +11,9 @@ lower bound.
     >>> result.status, result.cost, result.columns[:3]
 
 Rows and columns are numbered from 0. Faults of the input raise ValueError
-(with the file and line when there is one), of the system OSError.
+(with the file and line when there is one), of the system OSError. Paths
+are taken as open() takes them: str, bytes or os.PathLike, a str encoded
+as os.fsencode does; a NUL byte in one raises ValueError.
 """
 
 from __future__ import annotations
@@ -49,7 +51,8 @@ for _public in (Instance, Progress, Result):
     _public.__module__ = __name__
 del _public
 
-PathLike = Union[str, "os.PathLike[str]"]
+# What open() takes for a path (the compiled module checks it as open() does).
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
 def read(path: PathLike, format: str = "auto") -> Instance:
@@ -66,9 +69,9 @@ def read(path: PathLike, format: str = "auto") -> Instance:
     Raises OSError (with errno and filename) when the file cannot be opened
     or read; ValueError naming the file, the line and the fault when it
     breaks its format, when "auto" finds it fits several formats (name one),
-    or for an unknown format.
+    for an unknown format, or for a path holding a NUL byte.
     """
-    return _covsolve.read(os.fspath(path), format)
+    return _covsolve.read(path, format)
 
 
 def solve(
@@ -141,19 +144,20 @@ def write_solution(path: PathLike, cost: int, columns: Iterable[int]) -> None:
     ascending (they may be given in any order).
 
     The file is written aside and renamed over `path`, so that a reader sees
-    the old file or the whole new one. Raises OSError or ValueError when it
-    cannot be written.
+    the old file or the whole new one. Raises OSError when it cannot be
+    written; ValueError, before anything is written, for a cost beyond 64
+    bits, a column outside 0 .. 2**31 - 2 or a path holding a NUL byte.
     """
-    _covsolve.write_solution(os.fspath(path), cost, sorted(columns))
+    _covsolve.write_solution(path, cost, sorted(columns))
 
 
 def read_solution(path: PathLike) -> Tuple[int, list]:
     """Read a .sol file: (cost, columns from 0).
 
     Raises OSError when it cannot be read, ValueError naming the line when
-    it breaks the format.
+    it breaks the format (or for a path holding a NUL byte).
     """
-    return _covsolve.read_solution(os.fspath(path))
+    return _covsolve.read_solution(path)
 
 
 def _seconds_or_none(value: Optional[float]) -> float:

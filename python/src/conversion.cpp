@@ -22,6 +22,12 @@ std::string Place(const std::string& name, std::size_t position) {
 
 }  // namespace
 
+std::string FilePath(py::handle path) {
+  PyObject* encoded = nullptr;
+  if (PyUnicode_FSConverter(path.ptr(), &encoded) == 0) throw py::error_already_set();
+  return py::reinterpret_steal<py::bytes>(encoded);
+}
+
 long long WholeNumber(py::handle value, const std::string& place) {
   const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
   if (!index) {

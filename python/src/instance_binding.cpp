@@ -115,8 +115,10 @@ covsolve::Instance InstanceFromState(const py::tuple& state) {
 }
 
 // Reads without the GIL, so that other threads run meanwhile; Ctrl-C on
-// the main thread stops the read and raises KeyboardInterrupt.
-covsolve::Instance Read(const std::string& path, const std::string& format_name) {
+// the main thread stops the read and raises KeyboardInterrupt. `path` is
+// anything open() takes (FilePath).
+covsolve::Instance Read(const py::object& path, const std::string& format_name) {
+  const std::string file = FilePath(path);
   const covsolve::Format format = covsolve::ParseFormat(format_name);
   std::atomic<bool> stop{false};
   std::optional<covsolve::Instance> instance;
@@ -124,7 +126,7 @@ covsolve::Instance Read(const std::string& path, const std::string& format_name)
     InterruptGuard guard(&stop);
     py::gil_scoped_release unlocked;
     try {
-      instance = covsolve::ReadInstance(path, format, nullptr, &stop);
+      instance = covsolve::ReadInstance(file, format, nullptr, &stop);
     } catch (const covsolve::Error&) {
       if (!stop.load()) throw;  // a fault of the file; a stopped read says only that it stopped
     }
@@ -145,13 +147,15 @@ long long CheckCover(const covsolve::Instance& instance, const py::object& colum
   return cost;
 }
 
-void WriteSolution(const std::string& path, const py::object& cost, const py::object& columns) {
+// The .sol files, at paths that are anything open() takes (FilePath).
+void WriteSolution(const py::object& path, const py::object& cost, const py::object& columns) {
+  const std::string file = FilePath(path);
   const long long total = WholeNumber(cost, "cost");
-  covsolve::WriteSolution(path, total, Indices(columns, "columns"));
+  covsolve::WriteSolution(file, total, Indices(columns, "columns"));
 }
 
-std::pair<long long, std::vector<int>> ReadSolution(const std::string& path) {
-  covsolve::Solution solution = covsolve::ReadSolution(path);
+std::pair<long long, std::vector<int>> ReadSolution(const py::object& path) {
+  covsolve::Solution solution = covsolve::ReadSolution(FilePath(path));
   return {solution.cost, std::move(solution.columns)};
 }
 

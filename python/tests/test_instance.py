@@ -1,9 +1,11 @@
 """covsolve's instances: the four ways to make one agree with each other
 and with the command line on a table of instances with known optima; bad
 input of every kind raises the right exception with a message that says
-where; check_cover, pickling and the .sol files."""
+where; check_cover, pickling and the .sol files; paths of every kind that
+open() takes, names that are not UTF-8 and names with a NUL byte."""
 
 import os
+import pathlib
 import pickle
 import re
 import subprocess
@@ -205,6 +207,8 @@ BAD_INPUT = [
      IndexError, "column 1 is not a column of the instance (0 .. 0)"),
     ("an unknown format", lambda: covsolve.read("any.txt", format="csv"),
      ValueError, '"csv" is not a format'),
+    ("a float for a path", lambda: covsolve.read_solution(3.5),
+     TypeError, "expected str, bytes or os.PathLike object, not float"),
 ]
 
 
@@ -261,3 +265,96 @@ def test_a_solution_file_round_trips(tmp_path):
     covsolve.write_solution(path, 7, [4, 0, 2])
     assert path.read_text() == "7\n1 3 5\n"
     assert covsolve.read_solution(path) == (7, [0, 2, 4])
+
+
+@pytest.mark.parametrize("cost, columns", [(-2**63, [0]), (2**62, [2**31 - 2]), (2**63 - 1, [])])
+def test_a_solution_file_holds_every_64_bit_cost(tmp_path, cost, columns):
+    path = tmp_path / "cover.sol"
+    covsolve.write_solution(path, cost, columns)
+    assert covsolve.read_solution(path) == (cost, columns)
+
+
+@pytest.mark.parametrize("cost, columns, message", [
+    (1, [-1], "column -1 is outside 0 ... 2147483646"),
+    (1, [0, 2**31 - 1], "column 2147483647 is outside 0 ... 2147483646"),
+    (2**63, [0], "cost is 9223372036854775808, beyond a 64-bit integer"),
+])
+def test_what_a_solution_file_cannot_hold_is_refused_before_writing(tmp_path, cost, columns,
+                                                                     message):
+    path = tmp_path / "cover.sol"
+    path.write_text("4\n1 2\n")
+    with pytest.raises(ValueError, match=re.escape(message)):
+        covsolve.write_solution(path, cost, columns)
+    assert path.read_text() == "4\n1 2\n"
+    assert os.listdir(tmp_path) == ["cover.sol"]
+
+
+# An instance in the row format: two rows, column 0 (cost 1) covers row 0,
+# column 1 (cost 3) row 1.
+ROW_FILE = b"2 2\n1 3\n1\n1\n1\n2\n"
+
+# The kinds of path that open() takes, each made from the path's bytes.
+PATH_KINDS = [
+    ("str", os.fsdecode),
+    ("bytes", lambda path: path),
+    ("pathlib.Path", lambda path: pathlib.Path(os.fsdecode(path))),
+]
+path_kinds = pytest.mark.parametrize("kind", [case[1] for case in PATH_KINDS],
+                                     ids=[case[0] for case in PATH_KINDS])
+
+
+@pytest.fixture
+def undecodable_folder(tmp_path):
+    """tmp_path as bytes, holding ROW_FILE under a name with the byte 0xff,
+    which is not UTF-8."""
+    folder = os.fsencode(tmp_path)
+    try:
+        with open(os.path.join(folder, b"row\xff.txt"), "wb") as file:
+            file.write(ROW_FILE)
+    except OSError as error:
+        pytest.skip(f"the file system refuses a name with the byte 0xff: {error}")
+    return folder
+
+
+@path_kinds
+def test_every_kind_of_path_names_a_file_whose_name_is_not_utf8(undecodable_folder, kind):
+    # A str path holds the byte as os.listdir gives it: a surrogate escape.
+    assert os.listdir(os.fsdecode(undecodable_folder)) == ["row\udcff.txt"]
+    instance = covsolve.read(kind(os.path.join(undecodable_folder, b"row\xff.txt")))
+    assert instance.costs == [1, 3]
+    cover = kind(os.path.join(undecodable_folder, b"cover\xff.sol"))
+    covsolve.write_solution(cover, 4, [1, 0])
+    assert covsolve.read_solution(cover) == (4, [0, 1])
+    assert sorted(os.listdir(undecodable_folder)) == [b"cover\xff.sol", b"row\xff.txt"]
+
+
+@path_kinds
+def test_a_fault_names_a_file_whose_name_is_not_utf8_as_its_str(undecodable_folder, kind):
+    missing = os.path.join(undecodable_folder, b"missing\xff.sol")
+    with pytest.raises(FileNotFoundError) as raised:
+        covsolve.read_solution(kind(missing))
+    assert raised.value.filename == os.fsdecode(missing)
+    malformed = os.path.join(undecodable_folder, b"row\xff.txt")  # not a .sol file
+    with pytest.raises(ValueError, match="^" + re.escape(os.fsdecode(malformed) + ": ")):
+        covsolve.read_solution(kind(malformed))
+
+
+# Each function that takes a path, and the file that the path's bytes
+# before the NUL name.
+NUL_CALLS = [
+    ("read", lambda path: covsolve.read(path), b"row.txt"),
+    ("read_solution", lambda path: covsolve.read_solution(path), b"cover.sol"),
+    ("write_solution", lambda path: covsolve.write_solution(path, 1, [0]), b"cover.sol"),
+]
+
+
+@path_kinds
+@pytest.mark.parametrize("call, name", [case[1:] for case in NUL_CALLS],
+                         ids=[case[0] for case in NUL_CALLS])
+def test_a_path_with_a_nul_byte_raises_value_error_as_open_does(tmp_path, call, name, kind):
+    (tmp_path / "row.txt").write_bytes(ROW_FILE)
+    (tmp_path / "cover.sol").write_text("4\n1 2\n")
+    with pytest.raises(ValueError, match="^embedded null byte$"):
+        call(kind(os.path.join(os.fsencode(tmp_path), name + b"\0.other")))
+    assert (tmp_path / "cover.sol").read_text() == "4\n1 2\n"
+    assert sorted(os.listdir(tmp_path)) == ["cover.sol", "row.txt"]

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +171,15 @@ TEST(SolutionFile, ReadingNamesTheLineAndTheFault) {
       {"1 2\n1\n", "line 1: the line holds 2 numbers, not the cost alone"},
       {"5\n1 0\n", "line 2: column 0 is outside 1 ... 2147483647"},
       {"5\n1 \x1B[2J\n", "line 2: a column is not a whole number: \"\\x1B[2J\""},
+      {"9223372036854775808\n1\n",
+       "line 1: the cost does not fit in 64 bits (-9223372036854775808 ... 9223372036854775807): "
+       "\"9223372036854775808\""},
+      {"-9223372036854775809\n\n",
+       "line 1: the cost does not fit in 64 bits (-9223372036854775808 ... 9223372036854775807): "
+       "\"-9223372036854775809\""},
+      {"5\n1 2147483648\n", "line 2: column 2147483648 is outside 1 ... 2147483647"},
+      {"5\n1 99999999999999999999\n",
+       "line 2: column 99999999999999999999 is outside 1 ... 2147483647"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -178,6 +190,81 @@ TEST(SolutionFile, ReadingNamesTheLineAndTheFault) {
     } catch (const covsolve::Error& error) {
       EXPECT_EQ(std::string(error.what()), path + ": " + c.message);
     }
+  }
+}
+
+// Whatever WriteSolution writes reads back as written: every cost of
+// long long, and columns up to INT_MAX - 1 (numbered INT_MAX in the file).
+TEST(SolutionFile, ReadsBackEveryCostAndColumnItWrites) {
+  const struct {
+    long long cost;
+    std::vector<int> columns;
+    const char* text;
+  } cases[] = {
+      {LLONG_MIN, {0}, "-9223372036854775808\n1\n"},
+      {-1, {}, "-1\n\n"},
+      {0, {INT_MAX - 1, 0}, "0\n1 2147483647\n"},
+      {1LL << 53, {2}, "9007199254740992\n3\n"},
+      {1LL << 62, {INT_MAX - 1}, "4611686018427387904\n2147483647\n"},
+      {LLONG_MAX, {}, "9223372036854775807\n\n"},
+  };
+  const std::string path = WriteTempFolder() + "/edge.sol";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    covsolve::WriteSolution(path, c.cost, c.columns);
+    EXPECT_EQ(ReadFile(path), c.text);
+    const covsolve::Solution solution = covsolve::ReadSolution(path);
+    EXPECT_EQ(solution.cost, c.cost);
+    std::vector<int> ascending = c.columns;
+    std::sort(ascending.begin(), ascending.end());
+    EXPECT_EQ(solution.columns, ascending);
+  }
+}
+
+// What a file cannot hold as given, and a name that the system would cut
+// short at a NUL byte, are refused before anything is written: the old
+// file stays as it was and nothing is left beside it.
+TEST(SolutionFile, RefusesToWriteWhatItCannotHold) {
+  using namespace std::string_literals;
+  const std::string folder = WriteTempFolder();
+  const std::string path = folder + "/a.sol";
+  covsolve::WriteSolution(path, 7, {4});
+  const struct {
+    std::string path;
+    std::vector<int> columns;
+    const char* fault;
+  } cases[] = {
+      {path, {0, -1},
+       "column -1 is outside 0 ... 2147483646, the columns that the file can number from 1"},
+      {path, {INT_MAX, 0},
+       "column 2147483647 is outside 0 ... 2147483646, the columns that the file can number from 1"},
+      {path + "\0.other"s, {0}, "the file name holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    try {
+      covsolve::WriteSolution(c.path, 1, c.columns);
+      ADD_FAILURE() << "no error";
+    } catch (const covsolve::Error& error) {
+      EXPECT_EQ(error.fault(), c.fault);
+      EXPECT_EQ(error.file(), c.path);
+      EXPECT_EQ(error.system_error(), 0);
+    }
+    EXPECT_EQ(ReadFile(path), "7\n5\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  }
+}
+
+// The file before a NUL byte is not read in place of the one named.
+TEST(SolutionFile, RefusesToReadANameWithANulByte) {
+  using namespace std::string_literals;
+  const std::string path = WriteTempFile("7\n5\n");
+  try {
+    covsolve::ReadSolution(path + "\0.other"s);
+    ADD_FAILURE() << "no error";
+  } catch (const covsolve::Error& error) {
+    EXPECT_EQ(error.fault(), "the file name holds a NUL byte");
+    EXPECT_EQ(error.system_error(), 0);
   }
 }
 
