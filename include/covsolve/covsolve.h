@@ -171,9 +171,11 @@ class SearchHelper {
 struct Options {
   // Threads that search the tree of nodes (the root is bounded on the
   // calling thread alone): 0 for as many as the cores this process may use
-  // (sched_getaffinity). With 1 the search is the same, node for node, from
-  // run to run; with more, which nodes are bounded depends on the threads'
-  // timing (the optimum does not).
+  // (sched_getaffinity); at most 4096, more being taken as 4096. With 1
+  // the search is the same, node for node, from run to run; with more,
+  // which nodes are bounded depends on the threads' timing (the optimum
+  // does not). Threads that the system will not start are done without
+  // (Result::threads).
   int threads = 0;
   double time_limit = -1;   // seconds from the start of Solve; below 0: none
   long long node_limit = -1;  // nodes bounded, the root included; below 0: none
@@ -231,9 +233,9 @@ struct Result {
   // Why the checkpoint file could not be written ("" when each time it
   // was); the search went on without it.
   std::string checkpoint_fault;
-  // The threads that searched: Options::threads (the cores, for 0), or
-  // fewer when the system would start no more (a limit on the processes
-  // of the user, say); 0 when the search ended before it began.
+  // The threads that searched: Options::threads (the cores, for 0; 4096 at
+  // most), or fewer when the system would start no more (a limit on the
+  // processes of the user, say); 0 when the search ended before it began.
   int threads = 0;
 };
 

@@ -89,7 +89,9 @@ def solve(
     node_limit:  nodes bounded, the root included (an int >= 0), or None.
     threads:     an int >= 0, or None: the threads that search the tree
                  (None or 0: as many as the cores this process may use; 1:
-                 the same search, node for node, from run to run).
+                 the same search, node for node, from run to run; 4096 at
+                 most, and fewer when the system will start no more:
+                 Result.threads says how many searched).
     start:       a known cover (columns from 0, any order), taken as the
                  first incumbent.
     on_progress: called about once a second, whenever the cover improves or
@@ -99,7 +101,7 @@ def solve(
 
     Returns a Result: status ("optimal", "no cover", "time limit",
     "node limit", "interrupted", "out of memory"), cost, columns (from 0,
-    ascending), bound, gap, nodes, seconds. Its cover has been checked
+    ascending), bound, gap, nodes, seconds, threads. Its cover has been checked
     against the instance, and its bound is at most its cost.
 
     The search runs without the GIL; the callbacks take it while they run,

@@ -192,6 +192,10 @@ void BindResult(py::module_& module) {
             return IntOrNone(row >= 0, row);
           },
           "With status \"no cover\": a row that no column covers; else None.")
+      .def_property_readonly(
+          "threads", [](const Answer& answer) { return answer.result.threads; },
+          "The threads that searched: those asked for (4096 at most), or fewer when the "
+          "system would start no more; 0 when the search ended before it began.")
       .def("__repr__", &DescribeResult);
 }
 

@@ -70,6 +70,15 @@ def test_threads_find_the_same_optimum_and_one_thread_the_same_search(searched):
     assert single[0].nodes == single[1].nodes and single[0].columns == single[1].columns
 
 
+def test_more_threads_than_can_be_started_search_on_those_that_can(searched):
+    # A million asked for: the search starts 4096 at most (fewer where the
+    # system will start no more) and says how many.
+    result = covsolve.solve(searched, threads=10**6)
+    assert (result.status, result.cost) == ("optimal", 75)
+    assert 1 <= result.threads <= 4096
+    assert covsolve.solve(searched, threads=3).threads == 3
+
+
 @pytest.mark.parametrize("arguments, message", [
     ({"time_limit": -1}, "time_limit must be a number of seconds >= 0 or None, not -1"),
     ({"time_limit": float("nan")}, "time_limit must be"),

@@ -9,12 +9,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "covsolve/covsolve.h"
+#include "problem/file_replacement.h"
 #include "problem/quoted_text.h"
 
 namespace covsolve {
@@ -32,42 +32,6 @@ std::string SolutionText(long long cost, std::vector<int> columns) {
   }
   text += '\n';
   return text;
-}
-
-// Writes all of `text` to `descriptor`; false with errno set when a write
-// fails.
-bool WriteAll(int descriptor, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t step = write(descriptor, text.data() + written, text.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) return false;
-    written += static_cast<std::size_t>(step);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-// A new file in `folder` under a short name of its own (".covsolve-" and
-// six random characters), which fits whatever the length of the name it
-// will replace; created as any new file is (mode 0666 less the umask).
-// Returns its descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& folder, std::string* temporary) {
-  constexpr int kTries = 100;
-  constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device device;
-  std::uniform_int_distribution<int> letter(0, static_cast<int>(sizeof kLetters) - 2);
-  for (int attempt = 0; attempt < kTries; attempt++) {
-    *temporary = folder + ".covsolve-";
-    for (int i = 0; i < 6; i++) *temporary += kLetters[letter(device)];
-    const int descriptor = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || errno != EEXIST) return descriptor;
-  }
-  return -1;
 }
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int error) {
@@ -209,18 +173,12 @@ void WriteSolution(const std::string& path, long long cost, const std::vector<in
   if (access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
     Fail(path, "cannot write the cover file", errno);
   }
-  std::string temporary;
-  const int descriptor = CreateTemporary(FolderOf(path), &temporary);
-  if (descriptor < 0) Fail(path, "cannot write the cover file", errno);
-  // Synced before the rename, so that after a crash the name holds either
-  // the old file or the whole new one.
-  int error = 0;
-  if (!WriteAll(descriptor, SolutionText(cost, columns)) || fsync(descriptor) != 0) error = errno;
-  if (close(descriptor) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error == 0) return;
-  unlink(temporary.c_str());
-  Fail(path, "cannot write the cover file", error);
+  const std::string text = SolutionText(cost, columns);
+  FileReplacement file(path);
+  file.Write(text.data(), text.size());
+  if (!file.Commit()) {
+    throw Error(path, 0, "cannot write the cover file: " + file.why(), file.error());
+  }
 }
 
 Solution ReadSolution(const std::string& path) {

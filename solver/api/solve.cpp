@@ -59,6 +59,11 @@ std::vector<int> CheckedStart(const Instance& instance, std::vector<int> start, 
   return start;
 }
 
+// The most threads a search starts: far above any machine's cores, and few
+// enough that starting them all takes a fraction of a second (a million
+// asked for kept the system busy for minutes).
+constexpr int kMostThreads = 4096;
+
 // The cores this process may run on; 1 when that cannot be told.
 int UsableCores() {
   cpu_set_t cores;
@@ -72,7 +77,7 @@ SearchSettings ToSettings(const Instance& instance, const Options& options) {
     throw Error("", 0, "the number of threads is negative: " + std::to_string(options.threads));
   }
   SearchSettings settings;
-  settings.threads = options.threads == 0 ? UsableCores() : options.threads;
+  settings.threads = std::min(kMostThreads, options.threads == 0 ? UsableCores() : options.threads);
   settings.time_limit = options.time_limit;
   settings.node_limit = options.node_limit;
   settings.stop = options.stop;

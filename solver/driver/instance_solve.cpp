@@ -1,5 +1,8 @@
 #include "driver/instance_solve.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -70,10 +73,27 @@ TFileStatus StatusOf(covsolve::Status status) {
   return TFileStatus::kFailed;
 }
 
+// The threads a search is asked for: Options::threads, or for 0 the cores
+// this process may use, as Solve counts them.
+int ThreadsAsked(int threads) {
+  if (threads > 0) return threads;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  return sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::max(1, CPU_COUNT(&cores)) : 1;
+}
+
 // Takes the search's result into the outcome. Memory that ran out during
-// the search fails the instance, but what was found is reported.
-void TakeResult(const char* path, const std::string& checkpoint, const covsolve::Result& result,
+// the search fails the instance, but what was found is reported; a search
+// on fewer threads than asked (the system would start no more) is said.
+void TakeResult(const char* path, const covsolve::Options& options, const covsolve::Result& result,
                 TFileOutcome* outcome) {
+  const int asked = ThreadsAsked(options.threads);
+  if (result.threads > 0 && result.threads < asked) {
+    std::fprintf(stderr,
+                 "covsolve: %s: the system would start no more threads: the search ran on %d of "
+                 "the %d asked for\n",
+                 ShownName(path).c_str(), result.threads, asked);
+  }
   outcome->Status = StatusOf(result.status);
   outcome->Nodes = result.nodes;
   if (result.status == covsolve::Status::kNoCover) {
@@ -95,7 +115,7 @@ void TakeResult(const char* path, const std::string& checkpoint, const covsolve:
   outcome->ResumedNodes = result.resumed_nodes;
   outcome->ResumedSeconds = result.resumed_seconds;
   if (!result.checkpoint_fault.empty()) {
-    std::fprintf(stderr, "covsolve: %s: %s\n", ShownName(checkpoint).c_str(),
+    std::fprintf(stderr, "covsolve: %s: %s\n", ShownName(options.checkpoint).c_str(),
                  result.checkpoint_fault.c_str());
     outcome->CheckpointUnwritten = true;
   }
@@ -136,7 +156,7 @@ void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Opti
   try {
     const covsolve::Result result = covsolve::Solve(*instance, options);
     outcome->Resumed = !options.resume.empty();
-    TakeResult(path, options.checkpoint, result, outcome);
+    TakeResult(path, options, result, outcome);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: %s: out of memory while solving\n", ShownName(path).c_str());
     outcome->Failure = "out of memory";

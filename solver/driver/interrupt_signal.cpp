@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <ctime>
 
 std::atomic<bool> InterruptRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores to the flag");
@@ -10,16 +11,44 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores t
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 std::atomic<int> first_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores to it");
 
-// Only stores to lock-free atomics are safe in a handler; everything else
-// happens when the search sees the flag.
+// When the first signal of each kind arrived (CLOCK_MONOTONIC's
+// nanoseconds), 0 before it has.
+std::atomic<long long> first_arrival[kSignalCount];
+static_assert(std::atomic<long long>::is_always_lock_free, "a signal handler stores to it");
+
+// clock_gettime is safe in a handler.
+long long MonotonicNanoseconds() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Only lock-free atomics, clock_gettime, sigaction and raise, all safe in
+// a handler; everything else happens when the search sees the flag. A
+// later signal of a kind already seen takes its default action: the
+// handler is let go and the signal raised again, to arrive once this
+// returns.
 extern "C" void OnInterrupt(int signal_number) {
+  const long long now = MonotonicNanoseconds();
   int none = 0;
   first_signal.compare_exchange_strong(none, signal_number);
   InterruptRequested.store(true);
+  int kind = 0;
+  while (kind < kSignalCount && kSignals[kind] != signal_number) kind++;
+  if (kind == kSignalCount) return;
+  long long first = 0;
+  if (first_arrival[kind].compare_exchange_strong(first, now)) return;
+  if (now - first < static_cast<long long>(kRepeatedSignalSeconds * 1e9)) return;
+  struct sigaction by_default = {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(signal_number, &by_default, nullptr);
+  raise(signal_number);
 }
 
 sigset_t InterruptSet() {
@@ -46,9 +75,8 @@ bool CatchInterrupts() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     // SA_RESTART: a write or read under way when the signal comes goes on
-    // rather than fail with EINTR. SA_RESETHAND: the next one of the same
-    // kind has its default action and ends the program.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // rather than fail with EINTR.
+    action.sa_flags = SA_RESTART;
     if (sigaction(signal_number, &action, nullptr) != 0) all = false;
   }
   return all;

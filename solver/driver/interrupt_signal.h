@@ -7,9 +7,16 @@
 // terminal). The first of them only sets a flag, which the reading and the
 // search look at as they go (covsolve::Options::stop): the instance in
 // progress stops, is reported and its cover written, and the run ends with
-// status 128 + the signal's number. Each handler takes effect once
-// (SA_RESETHAND), so a second signal of the same kind ends the program at
-// once, as it does by default.
+// status 128 + the signal's number. A second signal of the same kind ends
+// the program at once, as by default, unless it comes within
+// kRepeatedSignalSeconds of the first: a stop is often sent twice in a
+// moment (GNU timeout signals the program and then its process group, a
+// scheduler may signal the job and each of its processes), and that
+// second one must not cost the report.
+
+// How long after the first signal of a kind a second one is taken for
+// the same stop, sent again.
+constexpr double kRepeatedSignalSeconds = 1.0;
 
 // True once one of the signals has arrived. A lock-free atomic, so that a
 // handler may store to it.

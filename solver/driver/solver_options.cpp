@@ -279,15 +279,31 @@ TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options)
   return OptionsAgree(state) ? TParseOutcome::kRun : TParseOutcome::kUsageError;
 }
 
-void PrintUsage() {
+void PrintUsage(TProgram program) {
+  if (program == TProgram::kCovsolveMpi) {
+    std::fputs(
+        "usage: mpirun -np K covsolve-mpi [options] FILE...\n"
+        "\n"
+        "Solves each instance file as covsolve does, with each search spread over\n"
+        "the K ranks of an MPI job: rank 0 searches (on one thread unless --threads\n"
+        "says otherwise), keeps the best cover, the bound and the checkpoints, and\n"
+        "prints the results; the other ranks expand the nodes it sends them.\n"
+        "The options, results and exit statuses are covsolve's, but --classic,\n"
+        "which searches in one process.\n"
+        "\n",
+        stdout);
+  } else {
+    std::fputs(
+        "usage: covsolve [options] FILE...\n"
+        "       covsolve            (no arguments: the batch over scp41.txt ... scp45.txt)\n"
+        "\n"
+        "Solves each instance file to proven optimality, one after the other, and\n"
+        "prints a result block for each (and a total line after several files),\n"
+        "or with --json one JSON line for each and a total line.\n"
+        "\n",
+        stdout);
+  }
   std::fputs(
-      "usage: covsolve [options] FILE...\n"
-      "       covsolve            (no arguments: the batch over scp41.txt ... scp45.txt)\n"
-      "\n"
-      "Solves each instance file to proven optimality, one after the other, and\n"
-      "prints a result block for each (and a total line after several files),\n"
-      "or with --json one JSON line for each and a total line.\n"
-      "\n"
       "options:\n"
       "  --time-limit SECONDS  stop each instance's search after SECONDS (a decimal number\n"
       "                        >= 0) and report the best cover and bound found\n"

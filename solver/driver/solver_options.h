@@ -41,6 +41,10 @@ enum class TParseOutcome {
 // when memory runs out (that is not a usage error).
 TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options);
 
-// The usage text, with the options and the exit statuses, on standard
-// output.
-void PrintUsage();
+// The programs that run the solver mode: covsolve, and covsolve-mpi,
+// whose rank 0 runs it with the other ranks as helpers.
+enum class TProgram { kCovsolve, kCovsolveMpi };
+
+// The program's usage text, with the options and the exit statuses, on
+// standard output.
+void PrintUsage(TProgram program);

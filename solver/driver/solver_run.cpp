@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,6 +20,7 @@
 #include "driver/progress_display.h"
 #include "driver/result_block.h"
 #include "driver/shown_name.h"
+#include "problem/file_replacement.h"
 
 namespace {
 
@@ -54,36 +56,100 @@ bool SolutionFolderUsable(const char* folder) {
   return true;
 }
 
-// Two instance files whose cover files would have the same name (a/x.txt
-// and b/x.txt, or a file named twice) would overwrite each other's cover;
-// a cover file that is one of the run's instance files (by name, or the
-// same file through another name) would destroy it. Said before anything
-// is solved. False after the message.
-bool CoverFilesSafe(const TSolverOptions& options) {
-  std::vector<std::string> paths;
-  std::vector<struct stat> inputs;
-  for (const char* file : options.Files) {
-    struct stat status = {};
-    if (stat(file, &status) == 0) inputs.push_back(status);
+// A file of the run as the checks below compare it: the file a name
+// leads to, its links followed. Two names are one file when they reach
+// the same file (a hard link too), or, while it does not exist yet, when
+// they name it in the same folder.
+struct FileKey {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // the real path of its folder, and its last component
+};
+
+FileKey KeyOf(const std::string& path) {
+  FileKey key;
+  int error = 0;
+  const std::string target = covsolve::FollowLinks(path, &error);
+  struct stat status = {};
+  if (stat(target.c_str(), &status) == 0) {
+    key.exists = true;
+    key.device = status.st_dev;
+    key.inode = status.st_ino;
   }
-  for (std::size_t i = 0; i < options.Files.size(); i++) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  key.name = real != nullptr ? std::string(real) + "/" + last : target;
+  std::free(real);
+  return key;
+}
+
+bool SameFile(const FileKey& a, const FileKey& b) {
+  if (a.exists || b.exists) {
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+  }
+  return a.name == b.name;
+}
+
+// A file that the run reads or writes, and how a message names it.
+struct RunFile {
+  std::string path;
+  std::string role;  // e.g. "an instance file of this run"
+  FileKey key;
+  bool checkpoint = false;  // the checkpoint written, or the one to resume from
+};
+
+// The files the run writes, none of which may be another or one it reads:
+// two instance files whose cover files would have the same name (a/x.txt
+// and b/x.txt, or a file named twice) would overwrite each other's cover;
+// a cover file or the checkpoint that is an instance file or the
+// checkpoint to resume from (by name, or the same file through another
+// name) would destroy it; a cover file that is the checkpoint would
+// replace the search's last state. Said before anything is solved. False
+// after the message.
+bool OutputFilesSafe(const TSolverOptions& options) {
+  std::vector<RunFile> inputs;
+  for (const char* file : options.Files) {
+    inputs.push_back({file, "an instance file of this run", KeyOf(file)});
+  }
+  if (options.Resume != nullptr) {
+    inputs.push_back(
+        {options.Resume, "the checkpoint to resume from", KeyOf(options.Resume), true});
+  }
+  std::vector<RunFile> outputs;
+  for (std::size_t i = 0; options.SolutionDir != nullptr && i < options.Files.size(); i++) {
     const std::string path = CoverFilePath(options.SolutionDir, options.Files[i]);
     for (std::size_t j = 0; j < i; j++) {
-      if (paths[j] != path) continue;
+      if (outputs[j].path != path) continue;
       UsageError(ShownName(options.Files[j]) + " and " + ShownName(options.Files[i]) +
                  " would both write the cover file " + ShownName(path));
       return false;
     }
-    struct stat status = {};
-    if (stat(path.c_str(), &status) == 0) {
-      for (const struct stat& input : inputs) {
-        if (input.st_dev != status.st_dev || input.st_ino != status.st_ino) continue;
-        UsageError("the cover file " + ShownName(path) + " of " + ShownName(options.Files[i]) +
-                   " is an instance file of this run: it would be overwritten");
-        return false;
-      }
+    outputs.push_back({path, "the cover file " + ShownName(path) + " of " +
+                                 ShownName(options.Files[i]), KeyOf(path)});
+  }
+  if (options.Checkpoint != nullptr) {
+    const RunFile checkpoint = {options.Checkpoint,
+                                "the checkpoint " + ShownName(options.Checkpoint),
+                                KeyOf(options.Checkpoint), true};
+    for (const RunFile& cover : outputs) {
+      if (!SameFile(cover.key, checkpoint.key)) continue;
+      UsageError(cover.role + " is " + checkpoint.role + ": one would overwrite the other");
+      return false;
     }
-    paths.push_back(path);
+    outputs.push_back(checkpoint);
+  }
+  for (const RunFile& output : outputs) {
+    for (const RunFile& input : inputs) {
+      // Going on writing the checkpoint resumed from is what --resume FILE
+      // --checkpoint FILE is for.
+      if ((output.checkpoint && input.checkpoint) || !SameFile(output.key, input.key)) continue;
+      UsageError(output.role + " is " + input.role + " (" + ShownName(input.path) +
+                 "): it would be overwritten");
+      return false;
+    }
   }
   return true;
 }
@@ -212,12 +278,13 @@ int RunFiles(const TSolverOptions& options, bool output_closed, TRunHelpers* hel
 
 }  // namespace
 
-int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers) {
+int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers,
+                   TProgram program) {
   try {
     TSolverOptions options;
     const TParseOutcome parsed = ParseSolverOptions(argc, argv, &options);
     if (parsed == TParseOutcome::kHelp) {
-      PrintUsage();
+      PrintUsage(program);
       return kModeStatusSolved;
     }
     if (parsed == TParseOutcome::kVersion) {
@@ -229,8 +296,8 @@ int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpe
       return kModeStatusUsage;
     }
     if (parsed == TParseOutcome::kUsageError ||
-        (options.SolutionDir != nullptr &&
-         (!SolutionFolderUsable(options.SolutionDir) || !CoverFilesSafe(options)))) {
+        (options.SolutionDir != nullptr && !SolutionFolderUsable(options.SolutionDir)) ||
+        !OutputFilesSafe(options)) {
       return kModeStatusUsage;
     }
     // A closed pipe on standard output is a failed write, said once; the

@@ -23,5 +23,6 @@ constexpr int kModeStatusSignalBase = 128;
 // results reach no one and the run fails. `helpers` (null: none) help
 // with each search, as covsolve-mpi's ranks do; a run with helpers
 // searches on one thread of this process unless --threads says otherwise,
-// and refuses --classic.
-int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers = nullptr);
+// and refuses --classic. `program` says whose usage --help prints.
+int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers = nullptr,
+                   TProgram program = TProgram::kCovsolve);

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (rank == 0) {
     RankHelpers helpers(ranks);
-    status = SolverModeMain(argc, argv, output_closed, ranks > 1 ? &helpers : nullptr);
+    status = SolverModeMain(argc, argv, output_closed, ranks > 1 ? &helpers : nullptr,
+                            TProgram::kCovsolveMpi);
     helpers.EndRun();
   } else {
     ServeAsHelper();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -429,6 +430,42 @@ TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
   }
 }
 
+// Options that cannot be meant are refused before anything runs: a
+// negative count of threads, a time between checkpoints that is not above
+// 0 (NaN too: it would write one after every node), a checkpoint's name
+// with a NUL byte (which would cut it short).
+TEST(Solve, RefusesOptionsThatCannotBeMeant) {
+  const covsolve::Instance instance = ToInstance(NeedsASearch());
+  const auto with = [](void (*set)(covsolve::Options*)) {
+    covsolve::Options options;
+    set(&options);
+    return options;
+  };
+  const struct {
+    covsolve::Options options;
+    const char* fault;
+  } cases[] = {
+      {with([](covsolve::Options* o) { o->threads = -1; }), "the number of threads is negative: -1"},
+      {with([](covsolve::Options* o) { o->checkpoint_every = 0; }),
+       "the time between checkpoints must be above 0 seconds"},
+      {with([](covsolve::Options* o) { o->checkpoint_every = std::nan(""); }),
+       "the time between checkpoints must be above 0 seconds"},
+      {with([](covsolve::Options* o) { o->checkpoint = std::string("a.ck\0b", 6); }),
+       "the name of a checkpoint file holds a NUL byte"},
+      {with([](covsolve::Options* o) { o->resume = std::string("a.ck\0b", 6); }),
+       "the name of a checkpoint file holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    try {
+      covsolve::Solve(instance, c.options);
+      ADD_FAILURE() << "not refused";
+    } catch (const covsolve::Error& error) {
+      EXPECT_EQ(error.fault(), c.fault);
+    }
+  }
+}
+
 // Running out of memory at any allocation: Solve either throws
 // std::bad_alloc before the search has anything, or returns what it found
 // (status kOutOfMemory: a valid cover, a bound at most the optimum), and
@@ -517,7 +554,9 @@ TEST(Solve, OneAllocationThatFailsCostsNoCoverFound) {
         result = covsolve::Solve(instance, options);
         failed = OneAllocationFailed();
       } catch (const std::bad_alloc&) {
-        if (threads == 1 && index < reported) EXPECT_FALSE(found) << "a cover found, then lost";
+        if (threads == 1 && index < reported) {
+          EXPECT_FALSE(found) << "a cover found, then lost";
+        }
         continue;
       }
       if (!failed) break;  // the run takes fewer allocations than `index`

@@ -103,21 +103,124 @@ TEST_F(Checkpoints, ACheckpointThatDoesNotFitIsRefused) {
       {"flipped.ck", "medium.txt", "flipped.ck: the checkpoint is damaged"},
       {"text.ck", "medium.txt", "text.ck: not a covsolve checkpoint"},
       {"missing.ck", "medium.txt", "missing.ck: the checkpoint cannot be opened: No such file"},
+      // Neither holds the run: a FIFO no one writes, a device without end.
+      {"fifo.ck", "medium.txt", "fifo.ck: the checkpoint is not a regular file"},
+      {"/dev/zero", "medium.txt", "/dev/zero: the checkpoint is not a regular file"},
   };
+  ASSERT_EQ(mkfifo((folder_ / "fifo.ck").c_str(), 0600), 0);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.checkpoint);
-    const RunResult run = Solve({"--quiet", "--resume", c.checkpoint, c.instance});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind(std::string("covsolve: ") + c.why, 0), 0u) << run.err;
-    EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
-    EXPECT_EQ(BlockValue(run.out, c.instance, "status"), "failed (the checkpoint does not fit)");
-    EXPECT_EQ(BlockValue(run.out, c.instance, "nodes"), "0");
+    // Also when the search would stop before it begins.
+    for (const char* limit : {"10000", "0"}) {
+      SCOPED_TRACE(testing::Message() << c.checkpoint << ", time limit " << limit);
+      const RunResult run =
+          Solve({"--quiet", "--time-limit", limit, "--resume", c.checkpoint, c.instance}, 60);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err.rfind(std::string("covsolve: ") + c.why, 0), 0u) << run.err;
+      EXPECT_EQ(Count(run.err, "\n"), 1) << run.err;
+      EXPECT_EQ(BlockValue(run.out, c.instance, "status"), "failed (the checkpoint does not fit)");
+      EXPECT_EQ(BlockValue(run.out, c.instance, "nodes"), "0");
+    }
   }
-  // The stopped run's checkpoint goes on to the optimum.
+  // The stopped run's checkpoint: with no time to search, its cover and
+  // nodes are what is reported; with time, it goes on to the optimum.
+  const RunResult at_once =
+      Solve({"--quiet", "--time-limit", "0", "--resume", "medium.ck", "medium.txt"});
+  EXPECT_EQ(at_once.status, 3) << at_once.err;
+  EXPECT_EQ(BlockValue(at_once.out, "medium.txt", "cover"), BlockValue(stopped.out, "medium.txt", "cover"))
+      << at_once.out;
+  EXPECT_EQ(BlockValue(at_once.out, "medium.txt", "nodes"), "50") << at_once.out;
   const RunResult resumed = Solve({"--quiet", "--resume", "medium.ck", "medium.txt"});
   EXPECT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(BlockValue(resumed.out, "medium.txt", "resumed").rfind("50 nodes, ", 0), 0u)
       << resumed.out;
+}
+
+// The checkpoint is a file the run writes, like the cover files: one that
+// would overwrite an instance file, a cover file or the checkpoint to
+// resume from, under any of its names, is a usage error, and nothing is
+// written.
+TEST_F(Checkpoints, TheCheckpointCannotBeAnotherFileOfTheRun) {
+  Write("x.txt", kSmall);
+  fs::create_directory(folder_ / "sols");
+  fs::create_symlink("x.txt", folder_ / "link.txt");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--checkpoint", "x.txt", "x.txt"},
+       "the checkpoint x.txt is an instance file of this run (x.txt)"},
+      {{"--checkpoint", "./link.txt", "x.txt"},
+       "the checkpoint ./link.txt is an instance file of this run (x.txt)"},
+      {{"--solutions", "sols", "--checkpoint", "sols/x.sol", "x.txt"},
+       "the cover file sols/x.sol of x.txt is the checkpoint sols/x.sol"},
+      {{"--solutions", "sols", "--checkpoint", "sols//./x.sol", "x.txt"},
+       "the cover file sols/x.sol of x.txt is the checkpoint sols//./x.sol"},
+      {{"--solutions", ".", "--resume", "x.sol", "x.txt"},
+       "the cover file ./x.sol of x.txt is the checkpoint to resume from (x.sol)"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult run = Solve(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(std::string("covsolve: ") + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Read("x.txt"), kSmall);
+    EXPECT_EQ(Listing(), before);
+  }
+  // Going on writing the checkpoint resumed from is what the two are for.
+  ASSERT_EQ(Solve({"--quiet", "--checkpoint", "x.ck", "x.txt"}).status, 0);
+  EXPECT_EQ(Solve({"--quiet", "--resume", "x.ck", "--checkpoint", "x.ck", "x.txt"}).status, 0);
+}
+
+// Two searches that write one checkpoint file at once (two runs, or two
+// solves of a process) each write it whole, on names of their own: no
+// write fails for the other's, and what is left is a whole checkpoint.
+TEST_F(Checkpoints, TwoSearchesWritingOneCheckpointEachWriteItWhole) {
+  WriteMedium("medium.txt");
+  const std::vector<std::string> args = {"--quiet", "--threads", "1", "--node-limit", "400",
+                                         "--checkpoint", "shared.ck", "--checkpoint-every",
+                                         "0.001", "medium.txt"};
+  const fs::path capture = capture_;
+  const pid_t first = Start(COVSOLVE_BINARY, args, folder_, capture / "out1", capture / "err1");
+  const pid_t second = Start(COVSOLVE_BINARY, args, folder_, capture / "out2", capture / "err2");
+  EXPECT_EQ(Finish(first, 120), 3) << ReadFile(capture / "err1");
+  EXPECT_EQ(Finish(second, 120), 3) << ReadFile(capture / "err2");
+  EXPECT_EQ(ReadFile(capture / "err1"), "");
+  EXPECT_EQ(ReadFile(capture / "err2"), "");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"medium.txt", "shared.ck"}));
+  const RunResult resumed = Solve({"--quiet", "--node-limit", "0", "--resume", "shared.ck", "medium.txt"});
+  EXPECT_EQ(BlockValue(resumed.out, "medium.txt", "resumed").rfind("400 nodes, ", 0), 0u)
+      << resumed.out << resumed.err;
+}
+
+// A checkpoint or cover file that is a symbolic link is written where the
+// link points (the link stays, the file it names is replaced); one that is
+// not a regular file (a FIFO here) is not replaced: the run says why and
+// fails.
+TEST_F(Checkpoints, ALinkIsFollowedAndWhatIsNoRegularFileIsLeftAlone) {
+  Write("x.txt", kSmall);
+  fs::create_directory(folder_ / "store");
+  fs::create_directory(folder_ / "sols");
+  fs::create_symlink("../store/x.sol", folder_ / "sols" / "x.sol");  // dangling until written
+  fs::create_symlink("store/x.ck", folder_ / "x.ck");
+  const RunResult run =
+      Solve({"--quiet", "--solutions", "sols", "--checkpoint", "x.ck", "x.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(folder_ / "sols" / "x.sol"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "x.ck"));
+  EXPECT_EQ(Read("store/x.sol"), "5\n1 2\n");
+  EXPECT_EQ(Read("store/x.ck").rfind("covsolve checkpoint\n", 0), 0u);
+
+  ASSERT_EQ(mkfifo((folder_ / "fifo.ck").c_str(), 0600), 0);
+  const RunResult fifo = Solve({"--quiet", "--checkpoint", "fifo.ck", "x.txt"}, 60);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err,
+            "covsolve: fifo.ck: the checkpoint cannot be written: it is not a regular file\n");
+  EXPECT_EQ(BlockValue(fifo.out, "x.txt", "status"), "optimal");
+  struct stat status = {};
+  ASSERT_EQ(lstat((folder_ / "fifo.ck").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "driver/interrupt_signal.h"
 #include "driver/solver_mode_fixture.h"
 
 namespace {
@@ -93,21 +94,32 @@ TEST_F(RunFaults, OutputThatCannotBeWrittenIsSaidOnceAndFailsTheRun) {
 // SIGTERM (a job scheduler's) and SIGHUP stop a run as SIGINT does: the
 // instance in progress is reported as interrupted with its best cover,
 // which is written, the files after it are not solved, and the status is
-// 128 + the signal. A second signal right after the first may end the
-// program at once, but never leaves a temporary file behind.
+// 128 + the signal. The same signal sent again at once (as GNU timeout
+// sends it, to the program and then to its process group) changes
+// nothing, and no temporary file is left behind.
 TEST_F(RunFaults, StopSignalsReportTheInstanceAndWriteItsCover) {
   WriteLong("long.txt");
   Write("small.txt", kSmall);
   const struct {
     int signal_number;
-    bool twice;
-  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGINT, true}};
+    int again_after_ms;  // the same signal again so long after; -1: once
+    bool checkpoints;    // of long.txt alone, often, so that one is on its way
+  } cases[] = {{SIGINT, -1, false}, {SIGTERM, -1, false}, {SIGHUP, -1, false},
+               {SIGTERM, 0, false}, {SIGINT, 0, false},   {SIGTERM, 0, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << strsignal(c.signal_number) << (c.twice ? " twice" : ""));
+    SCOPED_TRACE(testing::Message() << strsignal(c.signal_number) << ", again after "
+                                    << c.again_after_ms << " ms"
+                                    << (c.checkpoints ? ", with checkpoints" : ""));
     fs::remove_all(folder_ / "sols");
     fs::create_directory(folder_ / "sols");
     fs::remove(capture_ / "err");  // the last case's, which the wait must not see
-    const pid_t pid = StartCovsolve({"--log", "--solutions", "sols", "long.txt", "small.txt"});
+    std::vector<std::string> args = {"--log", "--solutions", "sols", "long.txt"};
+    const std::vector<std::string> more =
+        c.checkpoints ? std::vector<std::string>{"--checkpoint", "long.ck", "--checkpoint-every",
+                                                 "0.05"}
+                      : std::vector<std::string>{"small.txt"};
+    args.insert(args.end(), more.begin(), more.end());
+    const pid_t pid = StartCovsolve(args);
     // The search has started once its first log line with a bound is out.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
     while (ReadFile(capture_ / "err").find("nodes=") == std::string::npos &&
@@ -115,25 +127,81 @@ TEST_F(RunFaults, StopSignalsReportTheInstanceAndWriteItsCover) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(kill(pid, c.signal_number), 0);
-    if (c.twice) kill(pid, c.signal_number);
+    if (c.again_after_ms >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.again_after_ms));
+      kill(pid, c.signal_number);
+    }
     const RunResult run = Collect(Finish(pid, 120));
 
     EXPECT_EQ(run.status, 128 + c.signal_number) << run.out << run.err;
     for (const std::string& name : Names(folder_ / "sols")) {
       EXPECT_EQ(name, "long.sol") << "left behind";
     }
-    if (c.twice) continue;
+    for (const std::string& name : Names(folder_)) {
+      EXPECT_EQ(name.find(".covsolve"), std::string::npos) << name << " left behind";
+    }
     EXPECT_EQ(BlockValue(run.out, "long.txt", "status"), "interrupted");
     EXPECT_EQ(BlockValue(run.out, "long.txt", "solution"), "sols/long.sol");
-    EXPECT_EQ(run.out.find("small.txt:"), std::string::npos);
-    EXPECT_NE(run.out.find("\ntotal: 2 files, 0 optimal, 0 no cover, 1 stopped, 0 failed, 1 not started, "),
-              std::string::npos)
-        << run.out;
+    if (!c.checkpoints) {
+      EXPECT_EQ(run.out.find("small.txt:"), std::string::npos);
+      EXPECT_NE(run.out.find("\ntotal: 2 files, 0 optimal, 0 no cover, 1 stopped, 0 failed, 1 not started, "),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(Read("long.ck").rfind("covsolve checkpoint\n", 0), 0u);
+    }
     const std::string cover = Read("sols/long.sol");
     EXPECT_EQ(CoverFileFault(long_instance_, cover), "");
     EXPECT_EQ(BlockValue(run.out, "long.txt", "cover").rfind(cover.substr(0, cover.find('\n')) + " (", 0),
               0u);
   }
+}
+
+// The handlers: the first signal sets the flag; the same one again within
+// kRepeatedSignalSeconds is the same stop; again after that, it ends the
+// process as by default (in a child, which becomes that process).
+TEST(InterruptSignal, ASecondSignalEndsTheProgramOnlyWhenItComesLater) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!CatchInterrupts()) _exit(10);
+      raise(signal_number);
+      if (!InterruptRequested.load() || InterruptSignal() != signal_number) _exit(11);
+      raise(signal_number);  // the same stop, sent again
+      std::this_thread::sleep_for(
+          std::chrono::duration<double>(kRepeatedSignalSeconds + 0.2));
+      raise(SIGINT == signal_number ? SIGTERM : SIGINT);  // another kind: its first
+      raise(signal_number);  // a later one: the end
+      _exit(12);
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number)
+        << (WIFEXITED(raw) ? "exited with " + std::to_string(WEXITSTATUS(raw)) : "signalled");
+  }
+}
+
+// More threads than the system will start (a limit on the processes of the
+// user): the search runs on those it could start, and says so.
+TEST_F(RunFaults, ThreadsThatCannotBeStartedAreDoneWithout) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  if (!NobodyCanRun(COVSOLVE_BINARY)) GTEST_SKIP() << "the build is out of reach of other users";
+  fs::permissions(folder_, fs::perms::all);
+  fs::permissions(capture_, fs::perms::all);
+  const std::string command = std::string("'" SHAPE_INSTANCE_BINARY "' 200 1000 2 1 > '") +
+                              (folder_ / "tree.txt").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const pid_t pid = Start("/usr/bin/prlimit",
+                          {"--nproc=8:8", COVSOLVE_BINARY, "--quiet", "--threads", "64", "tree.txt"},
+                          folder_, capture_ / "out", capture_ / "err", -1, true);
+  const RunResult run = Collect(Finish(pid, 120));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(BlockValue(run.out, "tree.txt", "status"), "optimal") << run.out;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("^covsolve: tree.txt: the system would start "
+                                                    "no more threads: the search ran on [1-8] of "
+                                                    "the 64 asked for\n$")))
+      << run.err;
 }
 
 // Inputs that would hold a run: an instance whose rows all share their

@@ -179,6 +179,16 @@ TEST_F(CovsolveMpi, TheRanksTogetherStopAtTheNodeLimit) {
   }
 }
 
+// --help shows covsolve-mpi's own usage: how it is started, and what its
+// ranks do; the options are covsolve's.
+TEST_F(CovsolveMpi, HelpShowsItsOwnUsage) {
+  const RunResult run = SolveMpi(1, {"--help"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("usage: mpirun -np K covsolve-mpi [options] FILE...\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\n  --checkpoint FILE "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("usage: covsolve"), std::string::npos) << run.out;
+}
+
 // Ctrl-C reaches mpirun, which passes a stop signal on to the ranks: rank
 // 0 ends its search and reports what it has, the helpers wait for it, and
 // the cover file is written.
