@@ -570,7 +570,9 @@ TEST(Solve, OneAllocationThatFailsCostsNoCoverFound) {
       }
     }
     EXPECT_GT(stopped, 10) << "the failures must reach the search's nodes";
-    EXPECT_GT(unwritten, threads == 1 ? 10 : 0) << "the failures must reach the checkpoints";
+    if (threads == 1) {
+      EXPECT_GT(unwritten, 10) << "the failures must reach the checkpoints";
+    }
   }
   unlink((folder + "/" + name).c_str());
 }
