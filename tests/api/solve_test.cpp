@@ -430,6 +430,14 @@ TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
   }
 }
 
+// A path for a file of this test program named `name`, in memory where the
+// machine has a tmpfs: written after every node, the checkpoints' syncs
+// would take most of a test's time on a disk.
+std::string ScratchPath(const std::string& name) {
+  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : WriteTempFolder();
+  return folder + "/covsolve-test-" + std::to_string(getpid()) + "-" + name;
+}
+
 // Options that cannot be meant are refused before anything runs: a
 // negative count of threads, a time between checkpoints that is not above
 // 0 (NaN too: it would write one after every node), a checkpoint's name
@@ -520,15 +528,12 @@ TEST(Solve, OneAllocationThatFailsCostsNoCoverFound) {
   const SmallInstance small = NeedsASearch();
   const covsolve::Instance instance = ToInstance(small);
   const covsolve::Result full = covsolve::Solve(instance);
-  // In memory where the machine has a tmpfs: the checkpoints' syncs would
-  // take most of the test's time on a disk.
-  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : WriteTempFolder();
-  const std::string name = "covsolve-test-" + std::to_string(getpid()) + ".ck";
+  const std::string checkpoint = ScratchPath("one.ck");
   for (int threads : {1, 4}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     covsolve::Options options;
     options.threads = threads;
-    options.checkpoint = folder + "/" + name;
+    options.checkpoint = checkpoint;
     // After every node on one thread, whose runs are the same each time;
     // the last checkpoint, written however the search ends, on four.
     options.checkpoint_every = threads == 1 ? 1e-9 : 60;
@@ -574,7 +579,7 @@ TEST(Solve, OneAllocationThatFailsCostsNoCoverFound) {
       EXPECT_GT(unwritten, 10) << "the failures must reach the checkpoints";
     }
   }
-  unlink((folder + "/" + name).c_str());
+  unlink(checkpoint.c_str());
 }
 
 // Rows of three of 40 columns costing 1 or 2, drawn from `random`: such
@@ -599,6 +604,7 @@ SmallInstance TreeInstance(std::mt19937* random) {
 // from run to run; a search that several threads or helpers stop at a node
 // limit keeps a valid cover and bound.
 TEST(Solve, ThreadsShareTheTreeAndFindTheSameOptimum) {
+  const std::string checkpoint = ScratchPath("threads.ck");
   std::mt19937 random(77);
   long long nodes = 0;
   int sent_to_helpers = 0;
@@ -640,13 +646,21 @@ TEST(Solve, ThreadsShareTheTreeAndFindTheSameOptimum) {
       covsolve::Options spread;
       spread.threads = 1;
       spread.helpers = &helpers;
+      // A checkpoint after every node, written while replies come in.
+      if (helper_count == 3) {
+        spread.checkpoint = checkpoint;
+        spread.checkpoint_every = 1e-9;
+      }
       const covsolve::Result result = covsolve::Solve(instance, spread);
       EXPECT_EQ(result.status, covsolve::Status::kOptimal);
       EXPECT_EQ(result.cost, first.cost);
       EXPECT_EQ(result.bound, first.cost);
+      EXPECT_EQ(result.checkpoint_fault, "");
       ExpectConsistent(small, result);
       spread.node_limit = first.nodes / 2;
       const covsolve::Result stopped = covsolve::Solve(instance, spread);
+      // The helpers bound only their share of what the limit leaves.
+      EXPECT_LE(stopped.nodes, spread.node_limit);
       EXPECT_LE(stopped.bound, first.cost);
       ExpectConsistent(small, stopped);
       EXPECT_TRUE(helpers.lost().empty());
@@ -657,6 +671,7 @@ TEST(Solve, ThreadsShareTheTreeAndFindTheSameOptimum) {
   // How many go to the helpers depends on how fast the threads run: 45
   // and more, from run to run, on a machine of two cores.
   EXPECT_GT(sent_to_helpers, 20) << "the helpers must be sent nodes";
+  unlink(checkpoint.c_str());
 }
 
 // A helper that holds another instance cannot help: it is told so on the
