@@ -160,7 +160,9 @@ Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance
   }
   ByteReader in(bytes.data() + magic, bytes.size() - magic - 8);
   try {
-    if (in.I32() != kLayout) Fail(path, "the checkpoint was written by another version of covsolve");
+    if (in.I32() != kLayout) {
+      Fail(path, "the checkpoint was written by another version of covsolve");
+    }
     Checkpoint checkpoint;
     CheckpointIdentity& written = checkpoint.identity;
     written.instance_hash = in.U64();

@@ -293,14 +293,17 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
     return ShouldStopBeforeSearch(settings, start, &stop);
   });
   if (reduced.stopped) {
-    // Stopped before the search began: the checkpoint's cover, if any, and
-    // the bound that holds for every cover, the sum of the costs below 0.
+    // Stopped before the search began: the better of the start cover and
+    // the checkpoint's, if any, and the bound that holds for every cover,
+    // the sum of the costs below 0.
     result.status = stop;
     result.has_bound = true;
     for (long long cost : instance.costs) result.bound += std::min(cost, 0LL);
-    result.has_cover = resumed.has_cover;
-    result.cost = resumed.cost;
-    result.columns = resumed.cover;
+    const bool start_better =
+        settings.has_start && (!resumed.has_cover || settings.start_cost < resumed.cost);
+    result.has_cover = start_better || resumed.has_cover;
+    result.cost = start_better ? settings.start_cost : resumed.cost;
+    result.columns = start_better ? settings.start : resumed.cover;
     result.nodes = resumed.nodes;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;

@@ -139,7 +139,8 @@ void SaveCheckpoint(SearchShared* s) {
     checkpoint.has_cover = held.has_cover;
     if (held.has_cover) {
       checkpoint.cost = held.cost + s->taken_cost;
-      checkpoint.cover = held.outside ? s->settings.start : InstanceColumns(s->reduced, held.columns);
+      checkpoint.cover =
+          held.outside ? s->settings.start : InstanceColumns(s->reduced, held.columns);
     }
     WriteCheckpoint(s->settings.checkpoint, checkpoint, s->queue);
   } catch (const CheckpointFault& fault) {

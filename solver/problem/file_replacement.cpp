@@ -91,7 +91,8 @@ std::string FollowLinks(const std::string& path, int* error) {
   for (int links = 0; links <= kMostLinks; links++) {
     struct stat status = {};
     if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
-    std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+    const std::size_t room = static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX);
+    std::vector<char> target(room + 1);
     const ssize_t length = readlink(at.c_str(), target.data(), target.size());
     if (length < 0) return at;
     const std::string link(target.data(), static_cast<std::size_t>(length));

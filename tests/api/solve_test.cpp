@@ -400,7 +400,8 @@ TEST(Solve, CallbacksSeeEachBetterCoverAndCanStopTheSearch) {
 }
 
 // A start cover is the first incumbent: the optimum is still found, and a
-// start that is the optimum is what a search stopped at once returns. A
+// start that is the optimum is what a search stopped at once returns (at
+// its node limit, or at a time limit of 0, before the reduction ends). A
 // start that is not a cover is refused.
 TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
   const SmallInstance small = NeedsASearch();
@@ -422,6 +423,13 @@ TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
   const covsolve::Result from_optimal = covsolve::Solve(instance, optimal);
   EXPECT_EQ(from_optimal.cost, full.cost);
   EXPECT_EQ(from_optimal.columns, full.columns);
+  // Stopped before the reduction is done, too.
+  optimal.node_limit = -1;
+  optimal.time_limit = 0;
+  const covsolve::Result at_once = covsolve::Solve(instance, optimal);
+  EXPECT_EQ(at_once.status, covsolve::Status::kTimeLimit);
+  EXPECT_EQ(at_once.cost, full.cost);
+  EXPECT_EQ(at_once.columns, full.columns);
 
   for (const std::vector<int>& start : {std::vector<int>{0}, std::vector<int>{0, 120}}) {
     covsolve::Options bad;
@@ -453,7 +461,8 @@ TEST(Solve, RefusesOptionsThatCannotBeMeant) {
     covsolve::Options options;
     const char* fault;
   } cases[] = {
-      {with([](covsolve::Options* o) { o->threads = -1; }), "the number of threads is negative: -1"},
+      {with([](covsolve::Options* o) { o->threads = -1; }),
+       "the number of threads is negative: -1"},
       {with([](covsolve::Options* o) { o->checkpoint_every = 0; }),
        "the time between checkpoints must be above 0 seconds"},
       {with([](covsolve::Options* o) { o->checkpoint_every = std::nan(""); }),

@@ -126,7 +126,8 @@ TEST_F(Checkpoints, ACheckpointThatDoesNotFitIsRefused) {
   const RunResult at_once =
       Solve({"--quiet", "--time-limit", "0", "--resume", "medium.ck", "medium.txt"});
   EXPECT_EQ(at_once.status, 3) << at_once.err;
-  EXPECT_EQ(BlockValue(at_once.out, "medium.txt", "cover"), BlockValue(stopped.out, "medium.txt", "cover"))
+  EXPECT_EQ(BlockValue(at_once.out, "medium.txt", "cover"),
+            BlockValue(stopped.out, "medium.txt", "cover"))
       << at_once.out;
   EXPECT_EQ(BlockValue(at_once.out, "medium.txt", "nodes"), "50") << at_once.out;
   const RunResult resumed = Solve({"--quiet", "--resume", "medium.ck", "medium.txt"});
@@ -189,7 +190,8 @@ TEST_F(Checkpoints, TwoSearchesWritingOneCheckpointEachWriteItWhole) {
   EXPECT_EQ(ReadFile(capture / "err1"), "");
   EXPECT_EQ(ReadFile(capture / "err2"), "");
   EXPECT_EQ(Listing(), (std::set<std::string>{"medium.txt", "shared.ck"}));
-  const RunResult resumed = Solve({"--quiet", "--node-limit", "0", "--resume", "shared.ck", "medium.txt"});
+  const RunResult resumed =
+      Solve({"--quiet", "--node-limit", "0", "--resume", "shared.ck", "medium.txt"});
   EXPECT_EQ(BlockValue(resumed.out, "medium.txt", "resumed").rfind("400 nodes, ", 0), 0u)
       << resumed.out << resumed.err;
 }

@@ -157,7 +157,8 @@ TEST_F(CovsolveMpi, CheckpointsWrittenWhileHelpersReplyAreWhole) {
                                      "tree.txt"});
   EXPECT_EQ(run.status, 3) << run.out << run.err;
   EXPECT_EQ(BlockValue(run.out, "tree.txt", "status"), "time limit") << run.out << run.err;
-  const RunResult resumed = Solve({"--quiet", "--resume", "tree.ck", "--node-limit", "0", "tree.txt"});
+  const RunResult resumed =
+      Solve({"--quiet", "--resume", "tree.ck", "--node-limit", "0", "tree.txt"});
   EXPECT_EQ(resumed.status, 3) << resumed.err;
   EXPECT_EQ(BlockValue(resumed.out, "tree.txt", "resumed").rfind(
                 BlockValue(run.out, "tree.txt", "nodes") + " nodes, ", 0),
@@ -184,7 +185,8 @@ TEST_F(CovsolveMpi, TheRanksTogetherStopAtTheNodeLimit) {
 TEST_F(CovsolveMpi, HelpShowsItsOwnUsage) {
   const RunResult run = SolveMpi(1, {"--help"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("usage: mpirun -np K covsolve-mpi [options] FILE...\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("usage: mpirun -np K covsolve-mpi [options] FILE...\n", 0), 0u)
+      << run.out;
   EXPECT_NE(run.out.find("\n  --checkpoint FILE "), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("usage: covsolve"), std::string::npos) << run.out;
 }
