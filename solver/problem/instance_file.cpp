@@ -220,8 +220,10 @@ bool Fail(Cursor* cursor, ParseFaultKind kind, std::size_t at, ValueName name, i
   return false;
 }
 
-bool Take(Cursor* cursor, ValueName name, int* value) {
-  if (!cursor->tokens.Reach(cursor->next + 1)) {
+// Every value of a file passes through here: the common case, a number
+// already at hand, is a comparison and a load.
+inline bool Take(Cursor* cursor, ValueName name, int* value) {
+  if (cursor->next >= cursor->tokens.size() && !cursor->tokens.Reach(cursor->next + 1)) {
     return Fail(cursor, ParseFaultKind::kRunsOut, cursor->next, name);
   }
   *value = cursor->tokens[cursor->next++];
