@@ -131,10 +131,13 @@ struct Expected {
 };
 
 // Hands out the values in order; false once they run out, or for a count
-// or an index out of range, noting where the parse stopped.
+// or an index out of range, noting where the parse stopped. `clean_end`:
+// the values run to the file's end (no bad token cut them short), which
+// taking them all needs.
 struct Values {
   const std::vector<int>& values;
   Expected* want;
+  bool clean_end;
   std::size_t next = 0;
   bool Take(int* value) {
     if (next == values.size()) {
@@ -158,7 +161,7 @@ struct Values {
   }
   bool AllTaken() {
     want->fault_at = next;
-    return next == values.size();
+    return next == values.size() && clean_end;
   }
 };
 
@@ -167,14 +170,15 @@ struct Values {
 constexpr int kUnlistedCountFreely = 1 << 20;
 
 inline bool WithinValues(int count, const std::vector<int>& values, Expected* want) {
-  want->fault_at = 0;
-  return count <= kUnlistedCountFreely || static_cast<std::size_t>(count) <= values.size();
+  if (count <= kUnlistedCountFreely || static_cast<std::size_t>(count) <= values.size()) return true;
+  want->fault_at = 0;  // the count is the file's first value
+  return false;
 }
 
 // "m n", n costs, then per row k >= 0 and k columns in 1 ... n.
-inline Expected ParseRow(const std::vector<int>& values) {
+inline Expected ParseRow(const std::vector<int>& values, bool clean_end = true) {
   Expected want;
-  Values in{values, &want};
+  Values in{values, &want, clean_end};
   if (!in.TakeCount(&want.rows) || !in.TakeCount(&want.cols)) return want;
   for (int c = 0; c < want.cols; c++) {
     int cost = 0;
@@ -199,9 +203,9 @@ inline Expected ParseRow(const std::vector<int>& values) {
 
 // "m n", then per column its cost, k >= 0 and k rows in 1 ... m; m past
 // kUnlistedCountFreely no more than the values.
-inline Expected ParseRail(const std::vector<int>& values) {
+inline Expected ParseRail(const std::vector<int>& values, bool clean_end = true) {
   Expected want;
-  Values in{values, &want};
+  Values in{values, &want, clean_end};
   if (!in.TakeCount(&want.rows) || !in.TakeCount(&want.cols)) return want;
   std::vector<std::vector<int>> rows;
   for (int c = 0; c < want.cols; c++) {
@@ -227,9 +231,9 @@ inline Expected ParseRail(const std::vector<int>& values) {
 
 // "n m" with n past kUnlistedCountFreely no more than the values, then m
 // rows of three columns in 1 ... n; every cost 1.
-inline Expected ParseSteiner(const std::vector<int>& values) {
+inline Expected ParseSteiner(const std::vector<int>& values, bool clean_end = true) {
   Expected want;
-  Values in{values, &want};
+  Values in{values, &want, clean_end};
   if (!in.TakeCount(&want.cols) || !in.TakeCount(&want.rows)) return want;
   for (int r = 0; r < want.rows; r++) {
     std::vector<int> row;

@@ -159,14 +159,16 @@ long long LinesOf(const std::string& text) {
   return text.back() == '\n' ? new_lines : new_lines + 1;
 }
 
-Expected ParseIn(FileFormat format, const std::vector<int>& values) {
+// The parse in `format` of `values`, which a bad token cut short unless
+// `clean_end`.
+Expected ParseIn(FileFormat format, const std::vector<int>& values, bool clean_end) {
   switch (format) {
     case FileFormat::kRow:
-      return independent::ParseRow(values);
+      return independent::ParseRow(values, clean_end);
     case FileFormat::kRail:
-      return independent::ParseRail(values);
+      return independent::ParseRail(values, clean_end);
     default:
-      return independent::ParseSteiner(values);
+      return independent::ParseSteiner(values, clean_end);
   }
 }
 
@@ -300,9 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<Layout> layouts;
   for (const FileFormat format : kFormats) {
     Outcome outcome = Read(format);
-    const Expected want = ParseIn(format, values);
+    const Expected want = ParseIn(format, values, tokens_valid);
     if (content.known) {
-      EXPECT(outcome.read == (tokens_valid && want.valid), static_cast<long long>(format),
+      EXPECT(outcome.read == want.valid, static_cast<long long>(format),
              outcome.read);
       if (outcome.read) CheckLists(outcome.lists, want);
     }
