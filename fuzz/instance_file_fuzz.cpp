@@ -2,19 +2,22 @@
 //
 // Each input is written to a file and read with ReadInstanceFile in the
 // row, rail and Steiner formats and in kAuto. The input's text (gzip data
-// unpacked first) is also parsed in each format by independent_parse.h.
+// unpacked first, member after member) is also parsed in each format by
+// independent_parse.h.
 //  - In a named format, the file is read exactly when the independent parse
 //    finds it valid, and then to the same lists; otherwise the fault is
 //    kMalformed.
-//  - In kAuto, the file is read when exactly one format fits, in that
-//    format and to that format's lists; when several fit the fault is
-//    kAmbiguous; when none fits it is kMalformed.
+//  - In kAuto, the outcome is the one that the rules of the line layout
+//    give (ExpectedAuto, written from the rules, apart from the reader):
+//    the format taken and its lists, or kAmbiguous, or kMalformed naming
+//    the format whose fault is said.
 //  - Every fault's what() is "<path>: line L: <text>" (or "<path>: <text>"
 //    when no line applies) in printable ASCII, whatever bytes the file
 //    holds, and L is a line of the text.
-// Gzip data that the independent parse does not follow (several members,
-// bytes after the member, damage, or more than kMaxText unpacked) is held
-// to the same rules against the named formats' own outcomes instead.
+// Gzip data that is damaged, stops within a member or has bytes after a
+// member that start no other is read in no format. Gzip data that unpacks
+// to more than kMaxText is held to the same rules against the named
+// formats' own outcomes instead.
 // A crash, a sanitizer report, a leak, a hang or a disagreement (abort) is a
 // finding.
 
@@ -40,6 +43,7 @@ using covsolve::FileFaultKind;
 using covsolve::FileFormat;
 using covsolve::InstanceLists;
 using independent::Expected;
+using independent::Layout;
 
 // The most text that gzip data may unpack to and still be parsed here.
 constexpr std::size_t kMaxText = 1 << 20;
@@ -155,14 +159,16 @@ long long LinesOf(const std::string& text) {
   return text.back() == '\n' ? new_lines : new_lines + 1;
 }
 
-Expected ParseIn(FileFormat format, const std::vector<int>& values) {
+// The parse in `format` of `values`, which a bad token cut short unless
+// `clean_end`.
+Expected ParseIn(FileFormat format, const std::vector<int>& values, bool clean_end) {
   switch (format) {
     case FileFormat::kRow:
-      return independent::ParseRow(values);
+      return independent::ParseRow(values, clean_end);
     case FileFormat::kRail:
-      return independent::ParseRail(values);
+      return independent::ParseRail(values, clean_end);
     default:
-      return independent::ParseSteiner(values);
+      return independent::ParseSteiner(values, clean_end);
   }
 }
 
@@ -173,6 +179,99 @@ void WriteInstance(const uint8_t* data, std::size_t size) {
     if (put <= 0) Fail("cannot write the instance file");
     at += static_cast<std::size_t>(put);
   }
+}
+
+// What kAuto should do with a file whose numbers the independent parse
+// read: read it in `format`, or refuse it with `kind` (kMalformed: saying
+// `format`'s fault).
+struct AutoOutcome {
+  bool read = false;
+  FileFormat format = FileFormat::kRow;
+  FileFaultKind kind = FileFaultKind::kMalformed;
+};
+
+// The rules of kAuto, from what each format's parse found (`parses` in
+// kFormats' order) and the layout of its records: a cut row file is said as
+// such unless the layout is plainly another format's; one format that fits
+// is taken; several that read alike give the first; else the one whose
+// layout fits alone, else row; no format: row's fault unless the layout is
+// plainly another's (the furthest of such).
+AutoOutcome ExpectedAuto(const std::vector<Expected>& parses, const std::vector<Layout>& layouts,
+                         const std::vector<Outcome>& named, bool clean_end) {
+  const auto plainly = [&](std::size_t f) {
+    return layouts[f] == Layout::kFits && layouts[0] != Layout::kFits;
+  };
+  std::vector<std::size_t> fitting;
+  for (std::size_t f = 0; f < parses.size(); f++) {
+    if (named[f].read) fitting.push_back(f);
+  }
+  AutoOutcome outcome;
+  if (fitting.empty()) {
+    std::size_t shown = 0;
+    for (std::size_t f = 1; f < parses.size(); f++) {
+      if (plainly(f) && (shown == 0 || parses[f].fault_at > parses[shown].fault_at)) shown = f;
+    }
+    outcome.format = kFormats[shown];
+    return outcome;
+  }
+  const bool cut_row = !named[0].read && clean_end && parses[0].ran_out;
+  bool plainly_fitting = false;
+  for (const std::size_t f : fitting) plainly_fitting = plainly_fitting || plainly(f);
+  if (cut_row && !plainly_fitting) return outcome;
+  outcome.read = true;
+  bool alike = true;
+  for (const std::size_t f : fitting) {
+    alike = alike && SameInstance(named[f].lists, named[fitting[0]].lists);
+  }
+  if (fitting.size() == 1 || alike) {
+    outcome.format = kFormats[fitting[0]];
+    return outcome;
+  }
+  std::vector<std::size_t> laid_out;
+  for (const std::size_t f : fitting) {
+    if (layouts[f] == Layout::kFits) laid_out.push_back(f);
+  }
+  if (laid_out.size() == 1) {
+    outcome.format = kFormats[laid_out[0]];
+  } else if (fitting[0] == 0) {
+    outcome.format = FileFormat::kRow;
+  } else {
+    outcome.read = false;
+    outcome.kind = FileFaultKind::kAmbiguous;
+  }
+  return outcome;
+}
+
+void CheckAuto(const Outcome& automatic, const AutoOutcome& want,
+               const std::vector<Outcome>& named, long long lines) {
+  EXPECT(automatic.read == want.read, automatic.read, static_cast<long long>(want.format));
+  if (want.read) {
+    EXPECT(automatic.lists.format == want.format, static_cast<long long>(automatic.lists.format));
+    const Outcome& same = named[static_cast<std::size_t>(want.format) - 1];
+    EXPECT(SameLists(automatic.lists, same.lists));
+    return;
+  }
+  CheckFault(automatic, lines);
+  EXPECT(automatic.kind == want.kind, static_cast<long long>(automatic.kind));
+  if (want.kind == FileFaultKind::kMalformed) {
+    const std::string note = std::string("(read as ") + covsolve::FileFormatName(want.format);
+    EXPECT(automatic.what.find(note) != std::string::npos, static_cast<long long>(want.format));
+  }
+}
+
+// Gzip data unpacking to more than kMaxText: kAuto is held to what the
+// named formats found, as far as they tell.
+void CheckAutoAgainstNamed(const Outcome& automatic, const std::vector<FileFormat>& fitting,
+                           const std::vector<Outcome>& named, long long lines) {
+  if (automatic.read) {
+    const FileFormat format = automatic.lists.format;
+    EXPECT(std::find(fitting.begin(), fitting.end(), format) != fitting.end());
+    EXPECT(SameLists(automatic.lists, named[static_cast<std::size_t>(format) - 1].lists));
+    return;
+  }
+  CheckFault(automatic, lines);
+  if (fitting.size() > 1) return;  // refused as a cut row file, or kAmbiguous
+  EXPECT(automatic.kind == FileFaultKind::kMalformed, static_cast<long long>(automatic.kind));
 }
 
 }  // namespace
@@ -190,20 +289,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   WriteInstance(data, size);
   const independent::Content content = independent::ContentOf(data, size, kMaxText);
   std::vector<int> values;
-  const bool tokens_valid = content.known && independent::Tokenize(content.bytes, &values);
+  std::vector<bool> first_on_line;
+  const bool tokens_valid =
+      content.known && independent::Tokenize(content.bytes, &values, &first_on_line);
   // Lines are known for text that this parse follows; otherwise any line
   // up to what a read of the largest input could reach is let through.
   const long long lines = content.known ? LinesOf(content.bytes) : (1LL << 40);
 
   std::vector<FileFormat> fitting;
   std::vector<Outcome> named;
+  std::vector<Expected> parses;
+  std::vector<Layout> layouts;
   for (const FileFormat format : kFormats) {
     Outcome outcome = Read(format);
+    const Expected want = ParseIn(format, values, tokens_valid);
     if (content.known) {
-      const Expected want = tokens_valid ? ParseIn(format, values) : Expected{};
-      EXPECT(outcome.read == want.valid, static_cast<long long>(format), outcome.read);
-      if (want.valid) CheckLists(outcome.lists, want);
+      EXPECT(outcome.read == want.valid, static_cast<long long>(format),
+             outcome.read);
+      if (outcome.read) CheckLists(outcome.lists, want);
     }
+    if (content.refused) EXPECT(!outcome.read, static_cast<long long>(format));
     if (outcome.read) {
       CheckShape(outcome.lists);
       EXPECT(outcome.lists.format == format);
@@ -213,26 +318,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       CheckFault(outcome, lines);
     }
     named.push_back(std::move(outcome));
+    layouts.push_back(independent::LayoutOf(want, first_on_line));
+    parses.push_back(want);
   }
 
   const Outcome automatic = Read(FileFormat::kAuto);
-  // Several formats that read the file alike leave nothing to choose: auto
-  // reads it as the first of them.
-  bool alike = !fitting.empty();
-  for (const FileFormat format : fitting) {
-    alike = alike && SameInstance(named[static_cast<std::size_t>(format) - 1].lists,
-                                  named[static_cast<std::size_t>(fitting[0]) - 1].lists);
+  if (content.known) {
+    CheckAuto(automatic, ExpectedAuto(parses, layouts, named, tokens_valid), named, lines);
+  } else if (content.refused) {
+    EXPECT(!automatic.read);
+    CheckFault(automatic, lines);
+    EXPECT(automatic.kind == FileFaultKind::kMalformed, static_cast<long long>(automatic.kind));
+  } else {
+    CheckAutoAgainstNamed(automatic, fitting, named, lines);
   }
-  if (alike) {
-    EXPECT(automatic.read);
-    EXPECT(automatic.lists.format == fitting[0]);
-    EXPECT(SameLists(automatic.lists, named[static_cast<std::size_t>(fitting[0]) - 1].lists));
-    return 0;
-  }
-  EXPECT(!automatic.read, static_cast<long long>(fitting.size()));
-  CheckFault(automatic, lines);
-  const FileFaultKind kind =
-      fitting.empty() ? FileFaultKind::kMalformed : FileFaultKind::kAmbiguous;
-  EXPECT(automatic.kind == kind, static_cast<long long>(automatic.kind));
   return 0;
 }

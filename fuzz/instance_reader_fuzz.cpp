@@ -12,11 +12,11 @@
 //  - or rejected: the list form must be left empty and exactly one fault
 //    line, "\n<path>: <fault>\n", of printable ASCII must have been printed,
 //    whatever bytes the file holds.
-// Gzip data that the independent parse does not follow (several members,
-// bytes after the member, damage), or that unpacks to more than an input's
-// cap, is only checked for one of the two outcomes above, without the
-// comparison and without the record, whose dense matrix could be far
-// larger than any plain input can announce.
+// Gzip data that is damaged, stops within a member, or has bytes after a
+// member that start no other must be rejected; gzip data that unpacks to
+// more than an input's cap is only checked for one of the two outcomes
+// above, without the comparison and without the record, whose dense matrix
+// could be far larger than any plain input can announce.
 // A crash, a sanitizer report, a leak, a hang or a disagreement (abort) is a
 // finding.
 //
@@ -202,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string console = TakeConsole();
 
   if (!content.known) {
+    if (content.refused) EXPECT(read == 0, read);
     if (read == 0) {
       CheckEmptyLists(instance);
       CheckFaultLine(console);

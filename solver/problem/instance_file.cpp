@@ -13,12 +13,12 @@
 
 #include "problem/token_reader.h"
 
-// The file is read whole into numbers first (problem/token_reader.h), then
-// those numbers are parsed in a format: checked without building anything,
-// and built into rows only once they fit. With kAuto each format is first
-// checked for its structure alone (the counts, skipping the lists), which
-// costs little; only the formats whose structure fits have their values
-// checked too.
+// The file's numbers (problem/token_reader.h) are parsed in a format as
+// they are read: checked without building anything, reading no further than
+// the first fault, and built into rows only once they fit. With kAuto the
+// formats are parsed one after the other over the numbers read so far, each
+// reading on as it needs, so the reading stops where no format can take
+// another number; the line layout then helps to choose (DetectFormat).
 
 namespace covsolve {
 
@@ -44,6 +44,31 @@ std::string SystemErrorText(int error) {
 std::string FaultMessage(const std::string& path, long long line, const std::string& text) {
   if (line == 0) return path + ": " + text;
   return path + ": line " + std::to_string(line) + ": " + text;
+}
+
+// A path as the command line shows a file's name: itself when it is
+// printable ASCII without a backslash or a double quote, else in double
+// quotes with \xNN for each byte outside blank ... tilde, \\ and \".
+std::string ShownPath(const std::string& path) {
+  const auto plain = [](unsigned char byte) {
+    return byte >= ' ' && byte <= '~' && byte != '\\' && byte != '"';
+  };
+  if (std::all_of(path.begin(), path.end(), plain)) return path;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  for (const unsigned char byte : path) {
+    if (plain(byte)) {
+      shown += static_cast<char>(byte);
+    } else if (byte == '\\' || byte == '"') {
+      shown += '\\';
+      shown += static_cast<char>(byte);
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown + "\"";
 }
 
 FileFault CannotOpen(const std::string& path, int error) {
@@ -158,13 +183,35 @@ struct ParseFault {
   int limit = 0;  // kOutside: the largest index allowed
 };
 
-// A parse in progress. Without `check_values` only the structure is
-// checked: the counts are read, the lists skipped.
+// A count of the header that no list bounds (a rail file's rows, a Steiner
+// file's columns) sizes the lists built from it. Up to this it is taken
+// whatever the file holds (a few MB at most); beyond it, it may not exceed
+// the number of values in the file, so that a tiny file cannot claim
+// gigabytes by announcing 2^31 rows.
+constexpr int kUnboundedCountFreely = 1 << 20;
+
+// The place of the number right after the header ("m n"): every format
+// starts its first record there, and its published files alike start a
+// line there, so a record there tells the formats apart no more than the
+// header does.
+constexpr std::size_t kFirstRecordAt = 2;
+
+// What the records that a parse read (a row of the row and Steiner formats,
+// a column of the rail format) say of the file's lines, which the published
+// files of each format lay out alike: each record starts a line.
+enum class Layout {
+  kUnknown,  // no record past the first was read
+  kFits,     // each of them starts a line
+  kBreaks,   // one of them starts within a line
+};
+
+// A parse in progress over numbers that it reads on as it needs them.
 struct Cursor {
-  const FileTokens& tokens;
-  bool check_values;
+  FileTokens& tokens;
   std::size_t next = 0;
   ParseFault fault;
+  long long records = 0;  // records noted (past the first)
+  bool record_within_line = false;
 };
 
 bool Fail(Cursor* cursor, ParseFaultKind kind, std::size_t at, ValueName name, int value = 0,
@@ -173,8 +220,10 @@ bool Fail(Cursor* cursor, ParseFaultKind kind, std::size_t at, ValueName name, i
   return false;
 }
 
-bool Take(Cursor* cursor, ValueName name, int* value) {
-  if (cursor->next == cursor->tokens.size()) {
+// Every value of a file passes through here: the common case, a number
+// already at hand, is a comparison and a load.
+inline bool Take(Cursor* cursor, ValueName name, int* value) {
+  if (cursor->next >= cursor->tokens.size() && !cursor->tokens.Reach(cursor->next + 1)) {
     return Fail(cursor, ParseFaultKind::kRunsOut, cursor->next, name);
   }
   *value = cursor->tokens[cursor->next++];
@@ -190,11 +239,11 @@ bool TakeCount(Cursor* cursor, ValueName name, int* count) {
 // Passes over `count` values of any content, the first named `first`; the
 // fault, when they run out, names the first that is missing.
 bool Skip(Cursor* cursor, int count, ValueName first) {
-  const std::size_t left = cursor->tokens.size() - cursor->next;
-  if (static_cast<std::size_t>(count) <= left) {
+  if (cursor->tokens.Reach(cursor->next + static_cast<std::size_t>(count))) {
     cursor->next += static_cast<std::size_t>(count);
     return true;
   }
+  const std::size_t left = cursor->tokens.size() - cursor->next;
   cursor->next = cursor->tokens.size();
   first.position += static_cast<int>(left);
   return Fail(cursor, ParseFaultKind::kRunsOut, cursor->next, first);
@@ -202,7 +251,6 @@ bool Skip(Cursor* cursor, int count, ValueName first) {
 
 // A list of `count` indices, each 1 ... limit, the first named `first`.
 bool TakeIndices(Cursor* cursor, int count, int limit, ValueName first) {
-  if (!cursor->check_values) return Skip(cursor, count, first);
   for (int j = 0; j < count; j++) {
     const ValueName name = {first.value, first.position + j, first.owner};
     int index = 0;
@@ -214,20 +262,30 @@ bool TakeIndices(Cursor* cursor, int count, int limit, ValueName first) {
   return true;
 }
 
-// A count of the header that the lists do not bound (a rail file's rows, a
-// Steiner file's columns) may not exceed the file's numbers, so that what
-// the header announces beyond what the file holds costs no memory.
-bool WithinValues(Cursor* cursor, std::size_t at, ValueName name, int count) {
-  if (!cursor->check_values || static_cast<std::size_t>(count) <= cursor->tokens.size()) {
-    return true;
-  }
-  return Fail(cursor, ParseFaultKind::kBeyondValues, at, name, count);
+// A record starts at the next number: notes whether that number is the
+// first on its line, when the file has it. Reads no further than the take
+// that follows would.
+void NoteRecord(Cursor* cursor) {
+  const std::size_t at = cursor->next;
+  if (at <= kFirstRecordAt || !cursor->tokens.Reach(at + 1)) return;
+  cursor->records++;
+  if (!cursor->tokens.StartsLine(at)) cursor->record_within_line = true;
 }
 
+// Checked once the parse has reached the file's end, when every value is
+// in: see kUnboundedCountFreely. The count is the first value of the file.
+bool WithinValues(Cursor* cursor, ValueName name, int count) {
+  if (count <= kUnboundedCountFreely || static_cast<std::size_t>(count) <= cursor->tokens.size()) {
+    return true;
+  }
+  return Fail(cursor, ParseFaultKind::kBeyondValues, 0, name, count);
+}
+
+// Nothing follows the last value: one more number is asked for, and the
+// file must end cleanly instead.
 bool NothingFollows(Cursor* cursor) {
-  const bool ended = cursor->next == cursor->tokens.size() &&
-                     cursor->tokens.ending.why == TokenEnd::kEndOfFile;
-  if (ended) return true;
+  const bool more = cursor->tokens.Reach(cursor->next + 1);
+  if (!more && cursor->tokens.ending.why == TokenEnd::kEndOfFile) return true;
   return Fail(cursor, ParseFaultKind::kTrailing, cursor->next, {Value::kRows, 0, 0});
 }
 
@@ -240,6 +298,7 @@ bool ParseRowFormat(Cursor* cursor) {
   if (!Skip(cursor, cols, {Value::kCostOfColumn, 1, 0})) return false;
   for (int r = 1; r <= rows; r++) {
     int count = 0;
+    NoteRecord(cursor);
     if (!TakeCount(cursor, {Value::kColumnCountOfRow, r, 0}, &count)) return false;
     if (!TakeIndices(cursor, count, cols, {Value::kColumnOfRow, 1, r})) return false;
   }
@@ -252,14 +311,14 @@ bool ParseRailFormat(Cursor* cursor) {
   int cols = 0;
   if (!TakeCount(cursor, {Value::kRows, 0, 0}, &rows)) return false;
   if (!TakeCount(cursor, {Value::kColumns, 0, 0}, &cols)) return false;
-  if (!WithinValues(cursor, 0, {Value::kRows, 0, 0}, rows)) return false;
   for (int c = 1; c <= cols; c++) {
     int count = 0;
+    NoteRecord(cursor);
     if (!Skip(cursor, 1, {Value::kCostOfColumn, c, 0})) return false;
     if (!TakeCount(cursor, {Value::kRowCountOfColumn, c, 0}, &count)) return false;
     if (!TakeIndices(cursor, count, rows, {Value::kRowOfColumn, 1, c})) return false;
   }
-  return NothingFollows(cursor);
+  return NothingFollows(cursor) && WithinValues(cursor, {Value::kRows, 0, 0}, rows);
 }
 
 // "n m" (columns first), then m rows of three columns.
@@ -269,16 +328,26 @@ bool ParseSteinerFormat(Cursor* cursor) {
   int rows = 0;
   if (!TakeCount(cursor, {Value::kColumns, 0, 0}, &cols)) return false;
   if (!TakeCount(cursor, {Value::kRows, 0, 0}, &rows)) return false;
-  if (!WithinValues(cursor, 0, {Value::kColumns, 0, 0}, cols)) return false;
   for (int r = 1; r <= rows; r++) {
+    NoteRecord(cursor);
     if (!TakeIndices(cursor, kColumnsInRow, cols, {Value::kColumnOfRow, 1, r})) return false;
   }
-  return NothingFollows(cursor);
+  return NothingFollows(cursor) && WithinValues(cursor, {Value::kColumns, 0, 0}, cols);
 }
 
-// The first fault of the numbers in `format`; kind kNone when they fit it.
-ParseFault CheckFormat(const FileTokens& tokens, FileFormat format, bool check_values) {
-  Cursor cursor{tokens, check_values, 0, ParseFault{}};
+// How the numbers read in one format: its first fault (kind kNone when they
+// fit it) and what its records say of the lines.
+struct FormatRead {
+  FileFormat format = FileFormat::kAuto;
+  ParseFault fault;
+  Layout layout = Layout::kUnknown;
+  bool fits() const { return fault.kind == ParseFaultKind::kNone; }
+};
+
+// Parses the numbers in `format`, reading the file no further than its
+// first fault, or than one number past its end.
+FormatRead ReadInFormat(FileTokens& tokens, FileFormat format) {
+  Cursor cursor{tokens, 0, ParseFault{}, 0, false};
   switch (format) {
     case FileFormat::kRow:
       ParseRowFormat(&cursor);
@@ -293,7 +362,13 @@ ParseFault CheckFormat(const FileTokens& tokens, FileFormat format, bool check_v
       assert(false);
       break;
   }
-  return cursor.fault;
+  FormatRead read;
+  read.format = format;
+  read.fault = cursor.fault;
+  if (cursor.records > 0) {
+    read.layout = cursor.record_within_line ? Layout::kBreaks : Layout::kFits;
+  }
+  return read;
 }
 
 // The text of a fault found where the numbers ran out: the value is
@@ -331,7 +406,7 @@ std::string TrailingText(const FileTokens& tokens, std::size_t at, FileFormat fo
   return "unexpected text after " + what + ": \"" + tokens.ending.quote + "\"";
 }
 
-// The FileFault of `fault`, met in `format`; `lead` goes before its text.
+// The FileFault of `fault`, met in `format`; `note` goes after its text.
 FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, FileFormat format,
                          const ParseFault& fault, const std::string& note) {
   assert(fault.kind != ParseFaultKind::kNone);
@@ -367,9 +442,12 @@ FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, File
   return FileFault(FileFaultKind::kMalformed, path, line, text + note);
 }
 
-// The faults that end a read whatever the format: the caller's stop, and
-// compressed data that cannot be trusted.
-void ThrowIfNotReadWhole(const std::string& path, const FileTokens& tokens) {
+// The faults that end a read whatever the format, once a parse meets them
+// where its numbers run out: the caller's stop, and compressed data that
+// cannot be trusted.
+void ThrowIfNotReadWhole(const std::string& path, const FileTokens& tokens,
+                         const ParseFault& fault) {
+  if (fault.kind == ParseFaultKind::kNone || fault.at < tokens.size()) return;
   const TokenEnding& ending = tokens.ending;
   switch (ending.why) {
     case TokenEnd::kStopped:
@@ -379,19 +457,22 @@ void ThrowIfNotReadWhole(const std::string& path, const FileTokens& tokens) {
                       "the gzip data is damaged: " + ending.detail);
     case TokenEnd::kGzipEndsEarly:
       throw FileFault(FileFaultKind::kMalformed, path, ending.line, "the gzip data ends early");
+    case TokenEnd::kNotGzipAfterEnd:
+      throw FileFault(FileFaultKind::kMalformed, path, ending.line,
+                      "bytes that are not gzip data follow the compressed data");
     default:
       return;
   }
 }
 
-// "the row, rail and steiner formats"
+// "the row, rail and steiner formats", or "the rail format" for one.
 std::string FormatList(const std::vector<FileFormat>& formats) {
   std::string list = "the ";
   for (std::size_t i = 0; i < formats.size(); i++) {
     if (i > 0) list += i + 1 == formats.size() ? " and " : ", ";
     list += FileFormatName(formats[i]);
   }
-  return list + " formats";
+  return list + (formats.size() == 1 ? " format" : " formats");
 }
 
 void BuildLists(const FileTokens& tokens, FileFormat format, InstanceLists* lists);
@@ -427,46 +508,125 @@ bool ReadAlike(const FileTokens& tokens, const std::vector<FileFormat>& fitting)
   return true;
 }
 
-// The format that the numbers fit alone, or that several fit and read
-// alike. Several that differ: kAmbiguous. None: the
-// fault of the format whose parse got furthest (the first of them in
-// kFormats' order on a tie).
-FileFormat DetectFormat(const std::string& path, const FileTokens& tokens,
-                        std::string* detection) {
-  std::vector<FileFormat> fitting;
-  for (const FileFormat format : kFormats) {
-    if (CheckFormat(tokens, format, false).kind != ParseFaultKind::kNone) continue;
-    if (CheckFormat(tokens, format, true).kind != ParseFaultKind::kNone) continue;
-    fitting.push_back(format);
-  }
-  if (fitting.size() == 1) {
-    *detection = std::string("the file fits the ") + FileFormatName(fitting[0]) + " format alone";
-    return fitting[0];
-  }
-  if (fitting.size() > 1) {
-    if (ReadAlike(tokens, fitting)) {
-      *detection = "the file fits " + FormatList(fitting) + ", which read it alike";
-      return fitting[0];
-    }
-    throw FileFault(FileFaultKind::kAmbiguous, path, 0,
-                    "the file fits " + FormatList(fitting) + " alike: name one with --format");
-  }
-  FileFormat furthest = FileFormat::kAuto;
-  ParseFault furthest_fault;
-  for (const FileFormat format : kFormats) {
-    const ParseFault fault = CheckFormat(tokens, format, true);
-    if (furthest == FileFormat::kAuto || fault.at > furthest_fault.at) {
-      furthest = format;
-      furthest_fault = fault;
-    }
-  }
-  throw ParseFileFault(path, tokens, furthest, furthest_fault,
-                       std::string(" (read as ") + FileFormatName(furthest) +
-                           ", the format that fits it furthest)");
+// The reads in kFormats' order, the row format's first.
+using FormatReads = std::vector<FormatRead>;
+
+// The file's lines are laid out as `other`'s published files lay them out,
+// and not as the row format's: the layout plainly says `other`.
+bool PlainlyLaidOutAs(const FormatRead& other, const FormatRead& row) {
+  return other.layout == Layout::kFits && row.layout != Layout::kFits;
 }
 
-// The builds below take numbers that CheckFormat has passed for their
-// format, so they find every count and index in range.
+// The row format ran out of numbers at the file's end with every value
+// before valid: a row file cut short reads so.
+bool CutShort(const FormatRead& row, const FileTokens& tokens) {
+  return row.fault.kind == ParseFaultKind::kRunsOut && tokens.ending.why == TokenEnd::kEndOfFile;
+}
+
+// The row format reads the file as a row file cut short, and no format that
+// reads it whole has plainly its layout: a row file that lost its end is
+// then far likelier than a file of another format that reads as one.
+bool ReadsAsCutRowFile(const FormatReads& reads, const FileTokens& tokens) {
+  const FormatRead& row = reads[0];
+  if (row.fits() || !CutShort(row, tokens)) return false;
+  for (const FormatRead& read : reads) {
+    if (read.fits() && PlainlyLaidOutAs(read, row)) return false;
+  }
+  return true;
+}
+
+// No format reads the file: the row format's fault is said, the format
+// the tool is made for, unless the lines are plainly laid out as another
+// format's (a rail file cut short gets the rail format's fault); of
+// several such, the one whose parse got furthest.
+FileFault NoFormatFits(const std::string& path, const FileTokens& tokens,
+                       const FormatReads& reads) {
+  const FormatRead& row = reads[0];
+  const FormatRead* shown = &row;
+  for (const FormatRead& read : reads) {
+    if (read.format == FileFormat::kRow || !PlainlyLaidOutAs(read, row)) continue;
+    if (shown == &row || read.fault.at > shown->fault.at) shown = &read;
+  }
+  const std::string name = FileFormatName(shown->format);
+  const std::string why = shown == &row ? "its line layout is not another format's"
+                                        : "its line layout is the " + name + " format's";
+  const std::string note = " (read as " + name + ": no format reads the file, and " + why + ")";
+  return ParseFileFault(path, tokens, shown->format, shown->fault, note);
+}
+
+// A file that reads as a row file cut short, which `fitting` (other
+// formats) read whole: said as the row format's fault, with a note of the
+// formats that would read it.
+FileFault CutRowFile(const std::string& path, const FileTokens& tokens, const FormatRead& row,
+                     const std::vector<FileFormat>& fitting) {
+  std::string named;
+  for (std::size_t i = 0; i < fitting.size(); i++) {
+    named += std::string(i == 0 ? "" : " or ") + "--format " + FileFormatName(fitting[i]);
+  }
+  const std::string note = " (read as row: the file reads as a row file cut short, and " + named +
+                           " would read it whole)";
+  return ParseFileFault(path, tokens, FileFormat::kRow, row.fault, note);
+}
+
+// Of several formats that read the file differently: the one whose layout
+// the file has, when it has one format's alone; else the row format, when
+// it is among them. Sets `why` to say which rule chose it; kAuto when
+// none chose.
+FileFormat PickAmong(const FormatReads& reads, const std::vector<FileFormat>& fitting,
+                     std::string* why) {
+  std::vector<FileFormat> laid_out;
+  bool row_fits = false;
+  for (const FormatRead& read : reads) {
+    if (!read.fits()) continue;
+    row_fits = row_fits || read.format == FileFormat::kRow;
+    if (read.layout == Layout::kFits) laid_out.push_back(read.format);
+  }
+  const std::string fits = "the file fits " + FormatList(fitting);
+  if (laid_out.size() == 1) {
+    *why = fits + ", and its line layout is the " + FileFormatName(laid_out[0]) + " format's alone";
+    return laid_out[0];
+  }
+  if (row_fits) {
+    *why = fits + "; its line layout singles out none, so the row format is taken";
+    return FileFormat::kRow;
+  }
+  return FileFormat::kAuto;
+}
+
+// The format of the file under kAuto. Each format is parsed in turn over
+// the numbers read so far, reading on as it needs: row, rail, Steiner. One
+// that fits alone is taken, unless the row format reads the file as a row
+// file cut short and its layout is not plainly the other's (then the row
+// fault is said: a damaged row file is never solved as another format).
+// Several that read it alike leave nothing to choose; several that differ
+// are told apart by PickAmong, or else kAmbiguous. None: NoFormatFits.
+FileFormat DetectFormat(const std::string& path, FileTokens& tokens, std::string* detection) {
+  FormatReads reads;
+  std::vector<FileFormat> fitting;
+  for (const FileFormat format : kFormats) {
+    reads.push_back(ReadInFormat(tokens, format));
+    ThrowIfNotReadWhole(path, tokens, reads.back().fault);
+    if (reads.back().fits()) fitting.push_back(format);
+  }
+  if (fitting.empty()) throw NoFormatFits(path, tokens, reads);
+  if (ReadsAsCutRowFile(reads, tokens)) throw CutRowFile(path, tokens, reads[0], fitting);
+  if (fitting.size() == 1) {
+    *detection = "the file fits " + FormatList(fitting) + " alone";
+    return fitting[0];
+  }
+  if (ReadAlike(tokens, fitting)) {
+    *detection = "the file fits " + FormatList(fitting) + ", which read it alike";
+    return fitting[0];
+  }
+  const FileFormat picked = PickAmong(reads, fitting, detection);
+  if (picked != FileFormat::kAuto) return picked;
+  throw FileFault(FileFaultKind::kAmbiguous, path, 0,
+                  "the file fits " + FormatList(fitting) + " alike: name one with --format");
+}
+
+// The builds below take numbers that ReadInFormat has passed for their
+// format, so they find every count and index in range, and every number of
+// the file at hand.
 
 void BuildRowLists(const FileTokens& tokens, InstanceLists* lists) {
   std::size_t next = 0;
@@ -587,16 +747,20 @@ FileFault::FileFault(FileFaultKind kind, std::string path, long long line, std::
 
 InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
                                const ReadControl& control) {
+  if (path.find('\0') != std::string::npos) {
+    throw FileFault(FileFaultKind::kCannotOpen, ShownPath(path), 0,
+                    "the file name holds a NUL byte", EINVAL);
+  }
   InstanceLists lists;
   // The numbers live in this scope alone: they are freed before the lists
   // are handed back.
   {
-    const FileTokens tokens = ReadTokens(OpenForReading(path, control.stop), control.stop);
-    ThrowIfNotReadWhole(path, tokens);
+    FileTokens tokens(OpenForReading(path, control.stop), control.stop);
     if (format == FileFormat::kAuto) {
       format = DetectFormat(path, tokens, &lists.detection);
     } else {
-      const ParseFault fault = CheckFormat(tokens, format, true);
+      const ParseFault fault = ReadInFormat(tokens, format).fault;
+      ThrowIfNotReadWhole(path, tokens, fault);
       if (fault.kind != ParseFaultKind::kNone) {
         throw ParseFileFault(path, tokens, format, fault, "");
       }

@@ -16,10 +16,12 @@
 //  - steiner: "n m" (columns first), then m rows of three columns each
 //             (1 ... n); every column costs 1.
 // Every value is a whole decimal number that fits an int, separated by
-// white space; the line layout carries no meaning. A file is read whole or
-// not at all. A count in the header is never more than the number of values
-// in the file: the lists bound every other count, and this bounds a rail
-// file's rows and a Steiner file's columns, which a file may leave unlisted.
+// white space; in a named format the line layout carries no meaning. A file
+// is read whole or not at all, and only as far as its first fault (one
+// number past its end when it has none). A count of the header that no list
+// bounds (a rail file's rows, a Steiner file's columns) is up to 2^20, or no
+// more than the number of values in the file, so a tiny file cannot claim
+// gigabytes; the lists bound every other count.
 
 namespace covsolve {
 
@@ -46,10 +48,14 @@ enum class FileFaultKind {
 // file cannot be opened, the read was stopped, or several formats fit). L is
 // the line where the offending token starts; for a value that is missing
 // because the file ends early, the file's last line; for damaged gzip data,
-// the line reached. TEXT names the value
-// and the fault, e.g. "the cost of column 3 is not a decimal integer:
+// or bytes after it that are not gzip data, the line reached. TEXT names the
+// value and the fault, e.g. "the cost of column 3 is not a decimal integer:
 // \"2.5\"", and quotes bytes of the file only through QuoteBytes
-// (problem/quoted_text.h), so no raw byte reaches a terminal.
+// (problem/quoted_text.h), so no raw byte reaches a terminal. PATH is the
+// path as given, except for one that holds a NUL byte (which no file can
+// have, and which would end the message early): that one is refused as
+// kCannotOpen (system_error EINVAL) and shown as the command line shows
+// names, in double quotes with \x00 for the NUL.
 class FileFault : public std::runtime_error {
  public:
   FileFault(FileFaultKind kind, std::string path, long long line, std::string text,
@@ -79,8 +85,8 @@ struct InstanceLists {
   std::vector<std::size_t> row_start;  // num_rows + 1 entries, row_start[0] = 0
   std::vector<int> row_cols;           // row r: row_cols[row_start[r] .. row_start[r + 1])
   FileFormat format = FileFormat::kRow;  // the format the file was read in
-  // With kAuto: how the format was told, for a log line, e.g. "the file
-  // fits the row format alone".
+  // How the format was told, for a log line, e.g. "the file fits the row
+  // format alone" (kAuto) or "the row format was named".
   std::string detection;
 };
 
@@ -90,14 +96,20 @@ struct ReadControl {
   const std::atomic<bool>* stop = nullptr;
 };
 
-// Reads the file at `path` in `format`. With kAuto the file is read once
-// and parsed in every format; the one that fits it alone is taken. When
-// several fit, a kAmbiguous fault names them and asks for the format;
-// when none fits, the fault is that of the format whose parse got
-// furthest. Throws FileFault for every fault of the file, std::bad_alloc
-// when its lists cannot be held. Memory is taken only as the file's
-// values arrive, so a header that announces more than the file holds
-// costs nothing. Safe to call from several threads at once.
+// Reads the file at `path` in `format`. With kAuto each format is parsed
+// in turn, and the file is read no further than the furthest of them
+// needs. One that fits alone is taken; several are told apart by the
+// line layout (each record of a format's published files starts a line),
+// the row format taken when the layout does not single one out. A file
+// that reads as a row file cut short gets the row format's fault, even
+// when another format reads it, unless its layout is plainly the other
+// format's; when no format fits, the fault is the row format's unless the
+// layout is plainly another's. Several formats that read it differently
+// with nothing to tell them apart: kAmbiguous, naming them. Throws
+// FileFault for every fault of the file, std::bad_alloc when its lists
+// cannot be held. Memory is taken only as the file's values arrive, so a
+// header that announces more than the file holds costs nothing. Safe to
+// call from several threads at once.
 InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
                                const ReadControl& control = {});
 

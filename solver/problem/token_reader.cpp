@@ -16,9 +16,14 @@ namespace covsolve {
 
 namespace {
 
-constexpr unsigned kReadBytes = 1u << 16;           // asked of zlib in one read
-constexpr unsigned kZlibBufferBytes = 1u << 15;     // zlib's own buffer of file bytes
-constexpr std::size_t kStopLookBytes = 256u << 10;  // bytes read between looks at the stop flag
+constexpr std::size_t kReadBytes = 1u << 16;        // file bytes asked of one read
+constexpr std::size_t kUnpackBytes = 1u << 16;      // gzip data unpacked in one piece at most
+constexpr std::size_t kStopLookBytes = 256u << 10;  // bytes scanned between looks at the stop flag
+// gzip's magic bytes, which start every member.
+constexpr unsigned char kGzipMagic[2] = {0x1F, 0x8B};
+// inflateInit2's window bits for gzip data alone: the largest window, plus
+// 16, which asks zlib for a gzip header and trailer.
+constexpr int kGzipWindowBits = 16 + MAX_WBITS;
 // A token's magnitude is capped just above the largest int magnitude, so a
 // run of digits of any length is classified without overflow.
 constexpr long long kMagnitudeCap = static_cast<long long>(INT_MAX) + 2;
@@ -143,57 +148,231 @@ void Scanner::EndWithBadToken(TokenEnd why) {
   tokens_->ending.quote = quoted.Text;
 }
 
-// zlib's handle of the file; closing it closes the descriptor too.
-struct GzipCloser {
-  void operator()(gzFile file) const { gzclose(file); }
-};
-using GzipHandle = std::unique_ptr<gzFile_s, GzipCloser>;
-
-// zlib's reason for a fault, without the "<fd:N>: " that it puts before
-// it, and with any byte that is not printable ASCII left out.
+// zlib's reason for a fault, with any byte that is not printable ASCII
+// left out; zlib names none for some faults.
 std::string ZlibReason(const char* message) {
-  const char* reason = std::strstr(message, ": ");
-  reason = reason != nullptr ? reason + 2 : message;
+  if (message == nullptr) return "zlib gives no reason";
   std::string printable;
-  for (; *reason != '\0'; reason++) {
-    if (*reason >= 0x20 && *reason <= 0x7E) printable += *reason;
+  for (; *message != '\0'; message++) {
+    if (*message >= 0x20 && *message <= 0x7E) printable += *message;
   }
   return printable;
 }
 
-// Ends the reading after gzread returned `got` (0 or less) and left
-// `zlib_error`; `read_errno` is errno as the read left it. The token open
-// at the end of the file, or at a failed read, is taken as it stands, as a
-// plain read would take it; a damaged stream leaves its last token
-// unreliable, so it is dropped.
-void EndReading(Scanner* scanner, int zlib_error, const char* message, int read_errno,
-                FileTokens* tokens) {
-  tokens->last_line = scanner->LineReached();
-  TokenEnding& ending = tokens->ending;
-  ending.line = scanner->LineReached();
-  switch (zlib_error) {
+}  // namespace
+
+// The open file behind FileTokens: its bytes, unpacked when they are gzip
+// data, scanned into numbers one piece at a time.
+class TokenSource {
+ public:
+  TokenSource(int fd, const std::atomic<bool>* stop, FileTokens* tokens)
+      : fd_(fd),
+        stop_(stop),
+        tokens_(tokens),
+        scanner_(tokens),
+        input_(new unsigned char[kReadBytes]) {}
+  ~TokenSource();
+  TokenSource(const TokenSource&) = delete;
+  TokenSource& operator=(const TokenSource&) = delete;
+
+  // Scans the next piece of the file; false once the reading has ended,
+  // with tokens_->ending saying why.
+  bool ScanNextPiece();
+
+ private:
+  enum class Kind { kUnknown, kPlain, kGzip };
+
+  bool StartReading();
+  bool ScanPlainPiece();
+  bool ScanGzipPiece();
+  bool AfterMember();
+  bool ReadInput();
+  bool Scan(const unsigned char* bytes, std::size_t length);
+  bool EndAtEndOfFile();
+  bool End(TokenEnd why);
+
+  int fd_;
+  const std::atomic<bool>* stop_;
+  FileTokens* tokens_;
+  Scanner scanner_;
+  Kind kind_ = Kind::kUnknown;
+  std::unique_ptr<unsigned char[]> input_;     // kReadBytes of file bytes
+  std::size_t input_start_ = 0;                // the first byte not yet used
+  std::size_t input_length_ = 0;               // bytes from input_start_ on not yet used
+  bool input_ended_ = false;                   // a read found the end of the file
+  std::unique_ptr<unsigned char[]> unpacked_;  // kUnpackBytes, with kGzip
+  z_stream stream_ = {};
+  bool stream_open_ = false;
+  std::size_t since_look_ = kStopLookBytes;  // so the flag is looked at before the first read
+};
+
+TokenSource::~TokenSource() {
+  if (stream_open_) inflateEnd(&stream_);
+  close(fd_);
+}
+
+bool TokenSource::ScanNextPiece() {
+  if (stop_ != nullptr && since_look_ >= kStopLookBytes) {
+    since_look_ = 0;
+    if (stop_->load(std::memory_order_relaxed)) return End(TokenEnd::kStopped);
+  }
+  switch (kind_) {
+    case Kind::kUnknown:
+      return StartReading();
+    case Kind::kPlain:
+      return ScanPlainPiece();
+    case Kind::kGzip:
+      return ScanGzipPiece();
+  }
+  return false;
+}
+
+// Reads until the first two bytes are in (or the file ends before), which
+// tell gzip data from plain text. A plain file's bytes read so far are
+// scanned at once.
+bool TokenSource::StartReading() {
+  while (input_length_ < sizeof kGzipMagic && !input_ended_) {
+    if (!ReadInput()) return false;
+  }
+  const bool gzip = input_length_ >= sizeof kGzipMagic &&
+                    std::memcmp(input_.get(), kGzipMagic, sizeof kGzipMagic) == 0;
+  if (!gzip) {
+    kind_ = Kind::kPlain;
+    return ScanPlainPiece();
+  }
+  unpacked_.reset(new unsigned char[kUnpackBytes]);
+  const int status = inflateInit2(&stream_, kGzipWindowBits);
+  if (status == Z_MEM_ERROR) throw std::bad_alloc();
+  if (status != Z_OK) {
+    tokens_->ending.detail = ZlibReason(stream_.msg);
+    return End(TokenEnd::kGzipDamaged);
+  }
+  stream_open_ = true;
+  kind_ = Kind::kGzip;
+  return true;
+}
+
+bool TokenSource::ScanPlainPiece() {
+  if (input_length_ == 0 && !input_ended_ && !ReadInput()) return false;
+  if (input_length_ == 0) return EndAtEndOfFile();
+  const std::size_t length = input_length_;
+  input_length_ = 0;
+  return Scan(input_.get() + input_start_, length);
+}
+
+// Unpacks at most kUnpackBytes and scans them. A member's end is looked
+// past: another member goes on, anything else is a fault of the file (zlib's
+// gz* functions would drop it silently).
+bool TokenSource::ScanGzipPiece() {
+  if (input_length_ == 0 && !input_ended_ && !ReadInput()) return false;
+  stream_.next_in = input_.get() + input_start_;
+  stream_.avail_in = static_cast<uInt>(input_length_);
+  stream_.next_out = unpacked_.get();
+  stream_.avail_out = static_cast<uInt>(kUnpackBytes);
+  const int status = inflate(&stream_, Z_NO_FLUSH);
+  input_start_ = static_cast<std::size_t>(stream_.next_in - input_.get());
+  input_length_ = stream_.avail_in;
+  const std::size_t unpacked = kUnpackBytes - stream_.avail_out;
+  switch (status) {
     case Z_OK:
-      if (scanner->Close()) ending.why = TokenEnd::kEndOfFile;
-      return;
-    case Z_ERRNO:
-      if (!scanner->Close()) return;
-      ending.why = TokenEnd::kReadError;
-      ending.line = scanner->LineReached();
-      ending.system_error = read_errno != 0 ? read_errno : EIO;
-      return;
-    case Z_BUF_ERROR:
-      ending.why = TokenEnd::kGzipEndsEarly;
-      return;
+      return Scan(unpacked_.get(), unpacked);
+    case Z_STREAM_END:
+      return Scan(unpacked_.get(), unpacked) && AfterMember();
+    case Z_BUF_ERROR:  // no progress: the member wants bytes that the file does not have
+      if (input_length_ == 0 && input_ended_) return End(TokenEnd::kGzipEndsEarly);
+      return Scan(unpacked_.get(), unpacked);
     case Z_MEM_ERROR:
       throw std::bad_alloc();
     default:
-      ending.why = TokenEnd::kGzipDamaged;
-      ending.detail = ZlibReason(message);
-      return;
+      tokens_->ending.detail = ZlibReason(stream_.msg);
+      return End(TokenEnd::kGzipDamaged);
   }
 }
 
-}  // namespace
+// At a member's end: the file ends, another member starts (its magic
+// bytes), or bytes follow that are not gzip data.
+bool TokenSource::AfterMember() {
+  while (input_length_ < sizeof kGzipMagic && !input_ended_) {
+    if (!ReadInput()) return false;
+  }
+  if (input_length_ == 0) return EndAtEndOfFile();
+  const bool member = input_length_ >= sizeof kGzipMagic &&
+                      std::memcmp(input_.get() + input_start_, kGzipMagic, sizeof kGzipMagic) == 0;
+  if (!member) return End(TokenEnd::kNotGzipAfterEnd);
+  inflateReset(&stream_);
+  return true;
+}
+
+// Reads more of the file behind the bytes not yet used (moved to the
+// buffer's start). False when the read failed: the reading has ended.
+bool TokenSource::ReadInput() {
+  if (input_start_ > 0) {
+    std::memmove(input_.get(), input_.get() + input_start_, input_length_);
+    input_start_ = 0;
+  }
+  for (;;) {
+    const ssize_t got = read(fd_, input_.get() + input_length_, kReadBytes - input_length_);
+    if (got > 0) {
+      input_length_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      input_ended_ = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    // The token open at a failed read is taken as it stands, as at the
+    // file's end.
+    const int error = errno != 0 ? errno : EIO;
+    if (!scanner_.Close()) return End(tokens_->ending.why);
+    tokens_->ending.system_error = error;
+    return End(TokenEnd::kReadError);
+  }
+}
+
+bool TokenSource::Scan(const unsigned char* bytes, std::size_t length) {
+  since_look_ += length;
+  if (scanner_.Scan(bytes, length)) return true;
+  return End(tokens_->ending.why);
+}
+
+// Every byte is in: the token open at the end is taken as it stands.
+bool TokenSource::EndAtEndOfFile() {
+  if (!scanner_.Close()) return End(tokens_->ending.why);
+  return End(TokenEnd::kEndOfFile);
+}
+
+// Ends the reading for `why`. A bad token's ending the scanner has filled
+// in; every other names the line reached. Gzip data that is damaged or cut
+// short leaves the token open at its end unreliable: it is dropped.
+bool TokenSource::End(TokenEnd why) {
+  TokenEnding& ending = tokens_->ending;
+  tokens_->last_line = scanner_.LineReached();
+  const bool bad_token = why == TokenEnd::kNotInteger || why == TokenEnd::kTooLarge;
+  if (!bad_token) {
+    ending.why = why;
+    ending.line = scanner_.LineReached();
+  }
+  return false;
+}
+
+FileTokens::FileTokens(int fd, const std::atomic<bool>* stop) {
+  try {
+    source_.reset(new TokenSource(fd, stop, this));
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+}
+
+FileTokens::~FileTokens() = default;
+
+bool FileTokens::ReadUntil(std::size_t count) {
+  while (count_ < count && source_ != nullptr) {
+    if (!source_->ScanNextPiece()) source_.reset();
+  }
+  return count_ >= count;
+}
 
 long long FileTokens::LineOf(std::size_t index) const {
   assert(index < count_);
@@ -227,41 +406,6 @@ void FileTokens::AppendSlowly(int value, long long line) {
   previous_line_ = line;
   blocks_.back()[offset] = value;
   count_++;
-}
-
-FileTokens ReadTokens(int fd, const std::atomic<bool>* stop) {
-  GzipHandle file(gzdopen(fd, "rb"));
-  if (file == nullptr) {
-    close(fd);
-    throw std::bad_alloc();
-  }
-  gzbuffer(file.get(), kZlibBufferBytes);
-  FileTokens tokens;
-  Scanner scanner(&tokens);
-  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadBytes]);
-  std::size_t since_look = kStopLookBytes;  // so the flag is looked at before the first read
-  for (;;) {
-    if (stop != nullptr && since_look >= kStopLookBytes) {
-      since_look = 0;
-      if (stop->load(std::memory_order_relaxed)) {
-        tokens.ending.why = TokenEnd::kStopped;
-        tokens.ending.line = scanner.LineReached();
-        return tokens;
-      }
-    }
-    errno = 0;
-    const int got = gzread(file.get(), chunk.get(), kReadBytes);
-    const int read_errno = errno;
-    if (got > 0) {
-      since_look += static_cast<std::size_t>(got);
-      if (!scanner.Scan(chunk.get(), static_cast<std::size_t>(got))) return tokens;
-      continue;
-    }
-    int zlib_error = Z_OK;
-    const char* message = gzerror(file.get(), &zlib_error);
-    EndReading(&scanner, zlib_error, message, read_errno, &tokens);
-    return tokens;
-  }
 }
 
 }  // namespace covsolve

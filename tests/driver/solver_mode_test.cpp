@@ -279,7 +279,8 @@ TEST_F(SolverMode, FilesThatCannotBeReadAreSaidOnStandardErrorAndTheRunGoesOn) {
             "covsolve: missing.txt: the file cannot be opened: No such file or directory; not "
             "solved\n"
             "covsolve: bad.txt: line 2: the cost of column 2 is not a decimal integer: \"x\" (read "
-            "as row, the format that fits it furthest); not solved\n");
+            "as row: no format reads the file, and its line layout is not another format's); not "
+            "solved\n");
   EXPECT_EQ(BlockValue(run.out, "small.txt", "status"), "optimal");
   static const std::regex block_lines("([^ \n][^\n]*: [^\n]*\n(  [a-z]+ +[^\n]*\n)+\n?)+total: [^\n]*\n");
   EXPECT_TRUE(std::regex_match(run.out, block_lines)) << run.out;

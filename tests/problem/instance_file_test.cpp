@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +86,13 @@ std::string Gzipped(const std::string& content) {
   return ReadBytes(path);
 }
 
+// `content` compressed as two gzip members, split at byte `split`, with an
+// empty member between them: gzip's own tools write such files when they
+// append (`gzip -c more >> file.gz`).
+std::string GzippedInMembers(const std::string& content, std::size_t split) {
+  return Gzipped(content.substr(0, split)) + Gzipped("") + Gzipped(content.substr(split));
+}
+
 // The fault that reading `path` in `format` throws; fails the test when the
 // file is read.
 FileFault FaultOf(const std::string& path, FileFormat format, const ReadControl& control = {}) {
@@ -113,6 +123,26 @@ const struct {
     {FileFormat::kSteiner, "5 4\n1 2 3\n2 4 5\n1 3 5\n3 4 5\n"},
 };
 
+// What reading `path` in `format` gives, as text: the instance, or the
+// fault's text (which names no line).
+std::string OutcomeOf(const std::string& path, FileFormat format) {
+  std::ostringstream outcome;
+  try {
+    outcome << InstanceOf(ReadInstanceFile(path, format));
+  } catch (const FileFault& fault) {
+    outcome << "fault: " << fault.text();
+  }
+  return outcome.str();
+}
+
+constexpr FileFormat kNamedFormats[] = {FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner};
+
+// `text` with each line end a blank: the same numbers, with no layout.
+std::string OnOneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 }  // namespace
 
 TEST(FileFormat, NamesRoundTrip) {
@@ -129,16 +159,26 @@ TEST(FileFormat, NamesRoundTrip) {
   }
 }
 
-// One instance written in each format, plain and gzipped, read in its
-// format and in kAuto: the same lists every time, and kAuto finds the
-// format that was written.
+// One instance written in each format, plain, gzipped, and gzipped in
+// several members, read in its format and in kAuto: the same lists every
+// time, and kAuto finds the format that was written.
 TEST(ReadInstanceFile, ReadsOneInstanceAlikeInEveryFormatPlainOrGzipped) {
   for (const auto& file : kSmallFiles) {
-    for (const bool gzip : {false, true}) {
-      const std::string path = WriteTempFile(gzip ? Gzipped(file.text) : file.text);
+    const std::string text = file.text;
+    const struct {
+      const char* how;
+      std::string bytes;
+    } forms[] = {
+        {"plain", text},
+        {"gzip", Gzipped(text)},
+        {"gzip members split at a line end", GzippedInMembers(text, text.find('\n') + 1)},
+        {"gzip members split halfway", GzippedInMembers(text, text.size() / 2)},
+    };
+    for (const auto& form : forms) {
+      const std::string path = WriteTempFile(form.bytes);
       for (const FileFormat asked : {file.format, FileFormat::kAuto}) {
-        SCOPED_TRACE(std::string(FileFormatName(file.format)) + (gzip ? ", gzip" : "") +
-                     ", read as " + FileFormatName(asked));
+        SCOPED_TRACE(std::string(FileFormatName(file.format)) + ", " + form.how + ", read as " +
+                     FileFormatName(asked));
 
         const InstanceLists lists = ReadInstanceFile(path, asked);
 
@@ -154,9 +194,10 @@ TEST(ReadInstanceFile, ReadsOneInstanceAlikeInEveryFormatPlainOrGzipped) {
   }
 }
 
-// Costs as written, repeats kept, rows and columns that nothing lists, a
-// rail file's columns filed into its rows in ascending order, and numbers
-// written with a sign or leading zeros.
+// Costs as written, repeats kept, rows and columns that nothing lists (more
+// of them than the file has values, too), a rail file's columns filed into
+// its rows in ascending order, and numbers written with a sign or leading
+// zeros.
 TEST(ReadInstanceFile, TurnsEachFormatIntoRows) {
   const std::string zeros(70, '0');
   const struct {
@@ -175,6 +216,10 @@ TEST(ReadInstanceFile, TurnsEachFormatIntoRows) {
       {FileFormat::kRail, "2 0\n", {2, 0, {}, {{}, {}}}},
       {FileFormat::kSteiner, "4 2\n4 1 2\n2 2 3\n", {2, 4, {1, 1, 1, 1}, {{3, 0, 1}, {1, 1, 2}}}},
       {FileFormat::kSteiner, "2 0", {0, 2, {1, 1}, {}}},
+      // Counts that no list bounds, beyond the file's values but within 2^20.
+      {FileFormat::kSteiner, "7 1\n1 2 3\n", {1, 7, {1, 1, 1, 1, 1, 1, 1}, {{0, 1, 2}}}},
+      {FileFormat::kSteiner, "45 0\n", {0, 45, std::vector<int>(45, 1), {}}},
+      {FileFormat::kRail, "8 1\n5 1 1\n", {8, 1, {5}, {{0}, {}, {}, {}, {}, {}, {}, {}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FileFormatName(c.format)) + ": " + c.text);
@@ -186,15 +231,52 @@ TEST(ReadInstanceFile, TurnsEachFormatIntoRows) {
   }
 }
 
+// The members of gzip data are one text: a number split across two members
+// is one number, and a line across them one line.
+TEST(ReadInstanceFile, JoinsTheTextOfGzipMembers) {
+  const std::string text = "2 3\n16777217 2147483647 -5\n3 2 3 2\n0\n";
+  const Instance want = {2, 3, {16777217, 2147483647, -5}, {{1, 2, 1}, {}}};
+  for (std::size_t split = 0; split <= text.size(); split++) {
+    SCOPED_TRACE("split at byte " + std::to_string(split));
+    const std::string path = WriteTempFile(GzippedInMembers(text, split));
+
+    EXPECT_EQ(InstanceOf(ReadInstanceFile(path, FileFormat::kRow)), want);
+
+    const FileFault fault =
+        FaultOf(WriteTempFile(GzippedInMembers(text + "7\n", split)), FileFormat::kRow);
+    EXPECT_EQ(fault.line(), 5);
+    EXPECT_EQ(fault.text(), "unexpected text after the last row: \"7\"");
+  }
+}
+
+// A rail file's rows and a Steiner file's columns, which no list bounds,
+// are taken up to 2^20 whatever the file holds (past it, see the faults).
+TEST(ReadInstanceFile, TakesUnlistedRowsOrColumnsUpTo2To20) {
+  constexpr int kMost = 1 << 20;
+  const std::string text = std::to_string(kMost) + " 0\n";
+
+  const InstanceLists rail = ReadInstanceFile(WriteTempFile(text), FileFormat::kRail);
+  EXPECT_EQ(rail.num_rows, kMost);
+  EXPECT_EQ(rail.row_start, std::vector<std::size_t>(kMost + 1, 0));
+
+  const InstanceLists steiner = ReadInstanceFile(WriteTempFile(text), FileFormat::kSteiner);
+  EXPECT_EQ(steiner.num_cols, kMost);
+  EXPECT_EQ(steiner.costs, std::vector<int>(kMost, 1));
+}
+
 // With kAuto a file that fits several formats, which read different
-// instances from it, is turned down, naming them; when they all read the
-// same instance, there is nothing to choose and it is read.
+// instances from it, is turned down, naming them, when nothing tells them
+// apart: neither the line layout nor the row format being among them. When
+// they all read the same instance, there is nothing to choose and it is
+// read.
 TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
-  // Row: costs 0 and 0, column 1 covers the row (listed twice). Rail:
-  // column 1 costs 0 and covers nothing, column 2 costs 2 and covers it.
-  const std::string path = WriteTempFile("1 2\n0 0\n2 1 1\n");
+  // Rail: 3 rows, column 1 costs 2 and covers row 2. Steiner: 3 columns,
+  // one row of columns 2, 1 and 2. Row: column 1 of row 1 is 2, outside
+  // 1 ... 1.
+  const std::string path = WriteTempFile("3 1\n2 1 2\n");
   const FileFault fault = FaultOf(path, FileFormat::kAuto);
-  const std::string text = "the file fits the row and rail formats alike: name one with --format";
+  const std::string text =
+      "the file fits the rail and steiner formats alike: name one with --format";
   EXPECT_EQ(fault.kind(), FileFaultKind::kAmbiguous);
   EXPECT_EQ(fault.line(), 0);
   EXPECT_EQ(fault.text(), text);
@@ -216,11 +298,114 @@ TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
   }
 }
 
+// Of several formats that fit and differ, kAuto takes the one whose line
+// layout the file has alone (each row's count at the start of a line in a
+// row file, each column's cost in a rail file, each row in a Steiner
+// file), and else the row format. Named, a format reads the same files
+// whatever their lines.
+TEST(ReadInstanceFile, TellsFormatsThatFitApartByTheLineLayout) {
+  const struct {
+    const char* text;
+    FileFormat format;
+    const char* detection;
+  } cases[] = {
+      // A vertex cover laid out as randinst writes it.
+      {"2 2\n20 2\n2\n2 1\n2\n2 1\n", FileFormat::kRow,
+       "the file fits the row and rail formats, and its line layout is the row format's alone"},
+      {"2 2\n3 1 1\n2 0\n", FileFormat::kRail,
+       "the file fits the row and rail formats, and its line layout is the rail format's alone"},
+      {"2 2\n1 1\n1 2\n1 1\n", FileFormat::kRow,
+       "the file fits the row, rail and steiner formats, and its line layout is the row format's "
+       "alone"},
+      // Either layout fits, or neither does.
+      {"1 2\n0 0\n2 1 1\n", FileFormat::kRow,
+       "the file fits the row and rail formats; its line layout singles out none, so the row "
+       "format is taken"},
+      {"2 2 3 1 1 2 0\n", FileFormat::kRow,
+       "the file fits the row and rail formats; its line layout singles out none, so the row "
+       "format is taken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = WriteTempFile(c.text);
+
+    const InstanceLists lists = ReadInstanceFile(path, FileFormat::kAuto);
+
+    EXPECT_EQ(lists.format, c.format);
+    EXPECT_EQ(lists.detection, c.detection);
+    const std::string one_line = WriteTempFile(OnOneLine(c.text));
+    for (const FileFormat named : kNamedFormats) {
+      EXPECT_EQ(OutcomeOf(path, named), OutcomeOf(one_line, named)) << FileFormatName(named);
+    }
+  }
+}
+
+// A file that the row format reads as a row file cut short (its numbers
+// end with every value before valid) is refused with the row format's
+// fault and a note of the format that would read it, unless its layout is
+// plainly that format's and not the row format's. When no format reads a
+// file, the fault said is the row format's, unless the layout is plainly
+// another's (a rail or Steiner file cut short gets its own format's fault).
+TEST(ReadInstanceFile, SaysTheRowFaultOfAFileUnlessItsLayoutIsAnothersFormat) {
+  const char* const no_other =
+      " (read as row: no format reads the file, and its line layout is not another format's)";
+  const struct {
+    std::string text;
+    long long line;
+    std::string fault;
+  } cases[] = {
+      // A row file with its last two rows cut off, which rail reads whole.
+      {"6 2\n7 7\n2 1 2\n1 1\n2 1 2\n2 1 2\n", 6,
+       "the column count of row 5 is missing: the file ends early (read as row: the file reads as "
+       "a row file cut short, and --format rail would read it whole)"},
+      {"6 2 7 7 2 1 2 1 1 2 1 2 2 1 2\n", 1,
+       "the column count of row 5 is missing: the file ends early (read as row: the file reads as "
+       "a row file cut short, and --format rail would read it whole)"},
+      {"3 1\n3 1 1\n", 2,
+       "the column count of row 2 is missing: the file ends early (read as row: the file reads as "
+       "a row file cut short, and --format rail or --format steiner would read it whole)"},
+      // A count of -2 on line 5, where the rail format reads further.
+      {"3 4\n1 1 1 1\n1\n2\n-2\n", 5,
+       std::string("the column count of row 2 is negative: -2") + no_other},
+      {"2 2\n1 1\n1 1\n1 3\n", 4,
+       std::string("column 1 of row 2 is 3, outside 1 ... 2") + no_other},
+      {"", 1, std::string("the number of rows is missing: the file ends early") + no_other},
+      {"3 4\n1 x\n", 2,
+       std::string("the cost of column 2 is not a decimal integer: \"x\"") + no_other},
+      // Rail and Steiner files cut short or broken.
+      {"3 2\n1 2 1 3\n1 1 4\n", 3,
+       "row 1 of column 2 is 4, outside 1 ... 3 (read as rail: no format reads the file, and its "
+       "line layout is the rail format's)"},
+      {"3 5\n1 2 1 3\n1 1 2\n2 1\n", 4,
+       "row 1 of column 3 is missing: the file ends early (read as rail: no format reads the "
+       "file, and its line layout is the rail format's)"},
+      {"3 2\n1 2 3\n1 2\n", 3,
+       "column 3 of row 2 is missing: the file ends early (read as steiner: no format reads the "
+       "file, and its line layout is the steiner format's)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = WriteTempFile(c.text);
+
+    const FileFault fault = FaultOf(path, FileFormat::kAuto);
+
+    EXPECT_EQ(fault.kind(), FileFaultKind::kMalformed);
+    EXPECT_EQ(fault.line(), c.line);
+    EXPECT_EQ(fault.text(), c.fault);
+  }
+
+  // Cut short where the layout is plainly the Steiner format's: read so.
+  const InstanceLists steiner = ReadInstanceFile(WriteTempFile("3 2\n1 2 3\n1 1 2\n"),
+                                                 FileFormat::kAuto);
+  EXPECT_EQ(steiner.format, FileFormat::kSteiner);
+  EXPECT_EQ(steiner.detection, "the file fits the steiner format alone");
+}
+
 // Each fault names the value, numbered from 1 as the file counts, and the
 // line where its token starts; a value missing at the end of the file is
 // on the file's last line. The row format's texts are those that the batch
-// has always printed. With kAuto, the fault is that of the format whose
-// parse gets furthest (row, rail, steiner on a tie).
+// has always printed. A count of the header that no list bounds may pass
+// 2^20 only within the file's number of values.
 TEST(ReadInstanceFile, NamesTheValueAndTheLineOfEachFault) {
   std::string spread = "1 100\n";  // 100 costs on every other line, then row 1
   for (int c = 0; c < 100; c++) spread += "1\n\n";
@@ -266,18 +451,12 @@ TEST(ReadInstanceFile, NamesTheValueAndTheLineOfEachFault) {
       {FileFormat::kSteiner, "3 1\n1 2 " + long_word + "\n", 2,
        "column 3 of row 1 is not a decimal integer: \"" + long_word.substr(0, 40) + "...\""},
       {FileFormat::kSteiner, "3 1\n1 2 3\n1\n", 3, "unexpected text after the last row: \"1\""},
-      {FileFormat::kSteiner, "45 0\n", 1,
-       "the number of columns is 45, more than the 2 values that the file holds"},
-      {FileFormat::kAuto, "", 1,
-       "the number of rows is missing: the file ends early"
-       " (read as row, the format that fits it furthest)"},
-      {FileFormat::kAuto, "2 2\n1 1\n1 1\n1 3\n", 4,
-       "column 1 of row 2 is 3, outside 1 ... 2 (read as row, the format that fits it furthest)"},
-      {FileFormat::kAuto, "3 2\n1 2 1 3\n1 1 4\n", 3,
-       "row 1 of column 2 is 4, outside 1 ... 3 (read as rail, the format that fits it furthest)"},
-      {FileFormat::kAuto, "3 4\n1 x\n", 2,
-       "the cost of column 2 is not a decimal integer: \"x\""
-       " (read as row, the format that fits it furthest)"},
+      {FileFormat::kSteiner, "2000000 0\n", 1,
+       "the number of columns is 2000000, more than the 2 values that the file holds"},
+      {FileFormat::kSteiner, "1048577 1\n1 2 3\n", 1,
+       "the number of columns is 1048577, more than the 5 values that the file holds"},
+      {FileFormat::kRail, "1048577 0\n", 1,
+       "the number of rows is 1048577, more than the 2 values that the file holds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FileFormatName(c.format)) + ": " + c.text.substr(0, 60));
@@ -293,8 +472,10 @@ TEST(ReadInstanceFile, NamesTheValueAndTheLineOfEachFault) {
   }
 }
 
-// Compressed data that zlib turns down ends the read, whatever the format;
-// the fault names the line that the read reached.
+// Compressed data that zlib turns down ends the read, whatever the format,
+// and so do bytes after a member that are not another member (which zlib's
+// gz* functions would drop unseen); the fault names the line that the read
+// reached.
 TEST(ReadInstanceFile, TurnsDownDamagedGzipData) {
   const std::string text = "3 4\n1 2 3 4\n2 1 2\n1 3\n2 4 1\n";
   const std::string whole = Gzipped(text);
@@ -303,6 +484,7 @@ TEST(ReadInstanceFile, TurnsDownDamagedGzipData) {
   bad_check[whole.size() - 8] ^= 0x01;  // the CRC of the data, in the trailer
   std::string bad_method = whole;
   bad_method[2] = 9;  // deflate is method 8
+  const std::string kNotGzipAfter = "bytes that are not gzip data follow the compressed data";
   const struct {
     std::string what;
     std::string bytes;
@@ -313,6 +495,10 @@ TEST(ReadInstanceFile, TurnsDownDamagedGzipData) {
       {"magic bytes alone", whole.substr(0, 2), "the gzip data ends early"},
       {"check", bad_check, "the gzip data is damaged: incorrect data check"},
       {"method", bad_method, "the gzip data is damaged: unknown compression method"},
+      {"text after", whole + "2\n1 3\ntext\n", kNotGzipAfter},
+      {"a zero after", whole + std::string(1, '\0'), kNotGzipAfter},
+      {"half a magic after", whole + "\x1F", kNotGzipAfter},
+      {"a member cut after", whole + whole.substr(0, 10), "the gzip data ends early"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,6 +510,9 @@ TEST(ReadInstanceFile, TurnsDownDamagedGzipData) {
       EXPECT_EQ(fault.text(), c.fault);
       EXPECT_GE(fault.line(), 1);
       EXPECT_LE(fault.line(), 5);
+      if (c.fault == kNotGzipAfter) {
+        EXPECT_EQ(fault.line(), 5);
+      }
     }
   }
 }
@@ -351,6 +540,23 @@ TEST(ReadInstanceFile, NamesTheReasonAFileCannotBeOpened) {
     EXPECT_EQ(std::string(fault.what()),
               c.path + ": the file cannot be opened: " + std::strerror(c.error));
   }
+}
+
+// A path that holds a NUL byte names no file: C++ callers could pass one,
+// which the system would read only up to the NUL. It is refused, and shown
+// quoted, so that the name in the message is the one given.
+TEST(ReadInstanceFile, RefusesAPathThatHoldsANulByte) {
+  const std::string file = WriteTempFile(kSmallFiles[0].text);
+  const std::string path = file + std::string(1, '\0') + ".other";
+
+  const FileFault fault = FaultOf(path, FileFormat::kAuto);
+
+  const std::string shown = "\"" + file + "\\x00.other\"";
+  EXPECT_EQ(fault.kind(), FileFaultKind::kCannotOpen);
+  EXPECT_EQ(fault.line(), 0);
+  EXPECT_EQ(fault.path(), shown);
+  EXPECT_EQ(fault.text(), "the file name holds a NUL byte");
+  EXPECT_EQ(std::string(fault.what()), shown + ": the file name holds a NUL byte");
 }
 
 // Reading /proc/self/mem from its start fails (nothing is mapped there):
@@ -488,6 +694,64 @@ TEST(ReadInstanceFile, ReadsAFifoToItsWritersEnd) {
   }
 }
 
+namespace {
+
+// `content` as the start of a gzip member whose end is still to come:
+// compressed and flushed, so that a reader can unpack all of it.
+std::string GzipMemberStart(const std::string& content) {
+  z_stream stream = {};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                         Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&stream, content.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_SYNC_FLUSH), Z_OK);
+  out.resize(out.size() - stream.avail_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+}  // namespace
+
+// A parse reads no further than its first fault: the file is a FIFO whose
+// writer has written a file of one row and one number after it (plain, or
+// in gzip data whose member has no end yet), and then neither writes nor
+// closes. Each format, and kAuto, must name the number
+// after the last value without waiting for more. A child that an alarm ends
+// holds the reads, so a reader that waits fails the test.
+TEST(ReadInstanceFileDeathTest, ReadsNoFurtherThanTheFormatsNeed) {
+  const std::string text = "1 1\n1\n1 1\n1 ";
+  const std::string folder = WriteTempFolder();
+  for (const bool gzip : {false, true}) {
+    SCOPED_TRACE(gzip ? "gzip" : "plain");
+    const std::string fifo = folder + (gzip ? "/gzip" : "/plain");
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          int spare = -1;
+          const int write_end = FifoWithWriter(fifo, &spare);
+          const std::string bytes = gzip ? GzipMemberStart(text) : text;
+          bool all_named = true;
+          for (const FileFormat format : {FileFormat::kAuto, FileFormat::kRow, FileFormat::kRail,
+                                          FileFormat::kSteiner}) {
+            // Each read takes all that was written; the next gets it anew.
+            const ssize_t put = write(write_end, bytes.data(), bytes.size());
+            if (put != static_cast<ssize_t>(bytes.size())) std::_Exit(2);
+            const FileFault fault = FaultOf(fifo, format);
+            const bool named = fault.line() == 4 &&
+                               fault.text().rfind("unexpected text after the last", 0) == 0;
+            if (!named) std::fprintf(stderr, "got: %s\n", fault.what());
+            all_named = all_named && named;
+          }
+          std::_Exit(all_named ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
 // The stop flag ends the read with kStopped and no line: set before the
 // read, or set while the read is under way (the writer of a FIFO sets it
 // halfway and then writes far more than the reader reads between two looks
@@ -524,6 +788,96 @@ TEST(ReadInstanceFile, StopsWhenTheFlagIsSet) {
   writer.join();
   EXPECT_EQ(during.kind(), FileFaultKind::kStopped);
   EXPECT_EQ(std::string(during.what()), fifo + ": the read was stopped");
+}
+
+namespace {
+
+// A random small row file as randinst writes it: the header on a line, the
+// costs on one line, then each row's count on a line of its own and its
+// columns on the next. Rows of two columns (a vertex cover) when
+// `vertex_cover`, else of 1 to 4.
+struct RandomRowFile {
+  std::string head;                       // the header and the costs
+  std::vector<std::vector<int>> rows;     // each row's columns, from 1
+};
+
+RandomRowFile DrawRowFile(std::mt19937* draw, bool vertex_cover) {
+  constexpr int kMostRows = 12;
+  constexpr int kMostColumns = 12;
+  constexpr int kMostCost = 20;
+  constexpr int kMostColumnsInRow = 4;
+  const auto between = [draw](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(*draw);
+  };
+  const int rows = between(1, kMostRows);
+  const int cols = between(vertex_cover ? 2 : 1, kMostColumns);
+  RandomRowFile file;
+  file.head = std::to_string(rows) + " " + std::to_string(cols) + "\n";
+  for (int c = 0; c < cols; c++) {
+    file.head += (c > 0 ? " " : "") + std::to_string(between(1, kMostCost));
+  }
+  file.head += "\n";
+  for (int r = 0; r < rows; r++) {
+    file.rows.emplace_back(vertex_cover ? 2 : between(1, kMostColumnsInRow));
+    for (int& col : file.rows.back()) col = between(1, cols);
+  }
+  return file;
+}
+
+// The file with its first `rows` rows whole, and then, when `columns` is
+// not negative, the next row's count and its first `columns` columns.
+std::string FirstRows(const RandomRowFile& file, std::size_t rows, int columns = -1) {
+  std::string text = file.head;
+  for (std::size_t r = 0; r < file.rows.size(); r++) {
+    const bool whole = r < rows;
+    if (!whole && (r > rows || columns < 0)) break;
+    const std::vector<int>& row = file.rows[r];
+    text += std::to_string(row.size()) + "\n";
+    const std::size_t written = whole ? row.size() : static_cast<std::size_t>(columns);
+    for (std::size_t j = 0; j < written; j++) text += (j > 0 ? " " : "") + std::to_string(row[j]);
+    if (written > 0) text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// Random small row files laid out as randinst writes them, read in kAuto:
+// whole, each is read as a row file, vertex covers too (two columns a row,
+// which the rail format often reads as well); with its last rows cut off,
+// or cut within a row, each is refused with the row format's fault, never
+// read in another format.
+TEST(ReadInstanceFile, ReadsRandomRowFilesAsRowFilesWholeOrCutShort) {
+  constexpr int kFiles = 2000;
+  constexpr std::size_t kMostRowsCut = 3;
+  std::mt19937 draw(20240601);
+  const std::string path = WriteTempFile("");
+  const auto outcome = [&path](const std::string& text) {
+    std::ofstream(path, std::ios::trunc) << text;
+    return OutcomeOf(path, FileFormat::kAuto);
+  };
+  const auto format = [&path](const std::string& text) {
+    std::ofstream(path, std::ios::trunc) << text;
+    return ReadInstanceFile(path, FileFormat::kAuto).format;
+  };
+  for (int i = 0; i < kFiles; i++) {
+    const RandomRowFile file = DrawRowFile(&draw, false);
+    const std::size_t rows = file.rows.size();
+    const std::size_t kept =
+        rows - std::uniform_int_distribution<std::size_t>(1, std::min(rows, kMostRowsCut))(draw);
+    const int columns_kept = std::uniform_int_distribution<int>(
+        0, static_cast<int>(file.rows[kept].size()) - 1)(draw);
+    const RandomRowFile cover = DrawRowFile(&draw, true);
+
+    EXPECT_EQ(format(FirstRows(file, rows)), FileFormat::kRow) << FirstRows(file, rows);
+    EXPECT_EQ(format(FirstRows(cover, cover.rows.size())), FileFormat::kRow)
+        << FirstRows(cover, cover.rows.size());
+    for (const std::string& cut : {FirstRows(file, kept), FirstRows(file, kept, columns_kept)}) {
+      EXPECT_NE(outcome(cut).find("is missing: the file ends early (read as row"),
+                std::string::npos)
+          << cut << "\n" << outcome(cut);
+    }
+  }
 }
 
 // The published instances of the shared data folder, read in kAuto.
