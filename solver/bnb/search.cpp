@@ -276,6 +276,22 @@ bool ShouldStopBeforeSearch(const SearchSettings& settings, Clock::time_point st
   return false;
 }
 
+// The result of a search stopped (with `status`) before it began: the
+// better of the start cover and the checkpoint's, if any, and the bound
+// that holds for every cover, the sum of the costs below 0.
+void StoppedBeforeSearch(const CoverInstance& instance, const SearchSettings& settings,
+                         const Checkpoint& resumed, SearchStatus status, SearchResult* result) {
+  result->status = status;
+  result->has_bound = true;
+  for (long long cost : instance.costs) result->bound += std::min(cost, 0LL);
+  const bool start_better =
+      settings.has_start && (!resumed.has_cover || settings.start_cost < resumed.cost);
+  result->has_cover = start_better || resumed.has_cover;
+  result->cost = start_better ? settings.start_cost : resumed.cost;
+  result->columns = start_better ? settings.start : resumed.cover;
+  result->nodes = resumed.nodes;
+}
+
 }  // namespace
 
 SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings) {
@@ -293,18 +309,7 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
     return ShouldStopBeforeSearch(settings, start, &stop);
   });
   if (reduced.stopped) {
-    // Stopped before the search began: the better of the start cover and
-    // the checkpoint's, if any, and the bound that holds for every cover,
-    // the sum of the costs below 0.
-    result.status = stop;
-    result.has_bound = true;
-    for (long long cost : instance.costs) result.bound += std::min(cost, 0LL);
-    const bool start_better =
-        settings.has_start && (!resumed.has_cover || settings.start_cost < resumed.cost);
-    result.has_cover = start_better || resumed.has_cover;
-    result.cost = start_better ? settings.start_cost : resumed.cost;
-    result.columns = start_better ? settings.start : resumed.cover;
-    result.nodes = resumed.nodes;
+    StoppedBeforeSearch(instance, settings, resumed, stop, &result);
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
   }
