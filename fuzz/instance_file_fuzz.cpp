@@ -38,10 +38,10 @@
 
 namespace {
 
-using covsolve::FileFault;
-using covsolve::FileFaultKind;
-using covsolve::FileFormat;
-using covsolve::InstanceLists;
+using covsolve::internal::FileFault;
+using covsolve::internal::FileFaultKind;
+using covsolve::internal::FileFormat;
+using covsolve::internal::InstanceLists;
 using independent::Expected;
 using independent::Layout;
 
@@ -76,7 +76,7 @@ struct Outcome {
 Outcome Read(FileFormat format) {
   Outcome outcome;
   try {
-    outcome.lists = covsolve::ReadInstanceFile(instance_path, format);
+    outcome.lists = covsolve::internal::ReadInstanceFile(instance_path, format);
     outcome.read = true;
   } catch (const FileFault& fault) {
     outcome.kind = fault.kind();
@@ -254,7 +254,7 @@ void CheckAuto(const Outcome& automatic, const AutoOutcome& want,
   CheckFault(automatic, lines);
   EXPECT(automatic.kind == want.kind, static_cast<long long>(automatic.kind));
   if (want.kind == FileFaultKind::kMalformed) {
-    const std::string note = std::string("(read as ") + covsolve::FileFormatName(want.format);
+    const std::string note = std::string("(read as ") + covsolve::internal::FileFormatName(want.format);
     EXPECT(automatic.what.find(note) != std::string::npos, static_cast<long long>(want.format));
   }
 }

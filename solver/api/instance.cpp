@@ -6,6 +6,9 @@
 #include "covsolve/covsolve.h"
 
 namespace covsolve {
+
+// The library's own names, which this file maps to the public ones.
+using namespace internal;
 namespace {
 
 // Rows and columns are numbered by ints.

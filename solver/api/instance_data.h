@@ -7,7 +7,7 @@
 namespace covsolve::detail {
 
 struct InstanceData {
-  CoverInstance instance;
+  internal::CoverInstance instance;
 };
 
 }  // namespace covsolve::detail

@@ -5,6 +5,9 @@
 #include "problem/instance_file.h"
 
 namespace covsolve {
+
+// The library's own names, which this file maps to the public ones.
+using namespace internal;
 namespace {
 
 FileFormat ToFileFormat(Format format) {

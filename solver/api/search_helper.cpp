@@ -4,6 +4,9 @@
 
 namespace covsolve {
 
+// The library's own names, which this file maps to the public ones.
+using namespace internal;
+
 struct SearchHelper::State {
   explicit State(const CoverInstance& instance) : search(instance) {}
   HelperSearch search;

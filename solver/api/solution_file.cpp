@@ -18,6 +18,9 @@
 #include "problem/quoted_text.h"
 
 namespace covsolve {
+
+// The library's own names, which this file maps to the public ones.
+using namespace internal;
 namespace {
 
 // The file's text: the cost, then the columns from 1; CheckToWrite has

@@ -12,6 +12,9 @@
 #include "covsolve/covsolve.h"
 
 namespace covsolve {
+
+// The library's own names, which this file maps to the public ones.
+using namespace internal;
 namespace {
 
 Status ToStatus(SearchStatus status) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 namespace {
 
@@ -138,4 +138,4 @@ int BranchColumn(const NodeState& node, const std::vector<double>& rc, const LpB
   return sub.col_id[best];
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -9,7 +9,7 @@
 
 // The column a node's sons decide.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // What a node bounded by its LP relaxation branches with.
 struct LpBranching {
@@ -36,4 +36,4 @@ struct LpBranching {
 int BranchColumn(const NodeState& node, const std::vector<double>& rc, const LpBranching& lp,
                  std::size_t fixed_from);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

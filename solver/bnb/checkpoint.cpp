@@ -11,7 +11,7 @@
 #include "bnb/node_codec.h"
 #include "problem/file_replacement.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // The file's first line, and the version of its layout: a file of another
@@ -215,4 +215,4 @@ void DecodeOpenNodes(const std::string& path, const ReducedInstance& reduced,
   std::string().swap(checkpoint->bytes);
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

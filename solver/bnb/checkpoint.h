@@ -19,7 +19,7 @@
 // kill at any moment leaves the last whole checkpoint; a checksum at its
 // end tells a damaged file from a whole one.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // A checkpoint that cannot be read, written or does not fit the instance:
 // what() is "PATH: WHY".
@@ -82,4 +82,4 @@ Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance
 void DecodeOpenNodes(const std::string& path, const ReducedInstance& reduced,
                      Checkpoint* checkpoint);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -6,7 +6,7 @@
 #include "bnb/node_bounding.h"
 #include "lagrange/cover_local_search.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // The shares of the rows that the taken columns cover, one per pass.
@@ -255,4 +255,4 @@ void SearchCheaperCoversWhenDue(Worker* w) {
   SearchCheaperCovers(w, round);
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

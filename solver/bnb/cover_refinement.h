@@ -18,7 +18,7 @@
 // like best (each row's few of smallest reduced cost) starts from the
 // root's cover.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // True where the refinement dives: a core of many columns a row (crew
 // scheduling) and 1,000 rows or more.
@@ -41,4 +41,4 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
 // dives). Called after each expansion.
 void SearchCheaperCoversWhenDue(Worker* w);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -16,7 +16,7 @@
 // bounded, a better cover (core columns) or none, and the nodes it left
 // open; or 'F' and why it cannot help.
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 constexpr std::uint8_t kWork = 'W';
@@ -303,4 +303,4 @@ std::string HelperSearch::Expand(const std::string& message) {
   return out.bytes();
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

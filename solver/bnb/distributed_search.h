@@ -17,7 +17,7 @@
 // (a node out with a helper counts as held) and the checkpoints; how the
 // messages travel is the caller's (covsolve-mpi carries them over MPI).
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // The master's link to its helpers, numbered 0 .. count() - 1.
 class HelperChannel {
@@ -64,4 +64,4 @@ class HelperSearch {
   std::unique_ptr<Worker> worker_;
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

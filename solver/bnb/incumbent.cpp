@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 bool Incumbent::Offer(const std::vector<int>& cols, long long cost) {
   if (has_cover() && cost >= this->cost()) return false;
@@ -120,4 +120,4 @@ void FixByReducedCosts(const Incumbent& incumbent, double bound, const std::vect
   }
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

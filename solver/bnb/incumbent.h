@@ -14,7 +14,7 @@
 // minus 1, so a column whose taking (or leaving out) would lift a proven
 // bound past that can be decided.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Shared by the search's threads: any may offer a cover, and every one
 // reads the cost and the cutoff as they go. The cost only falls, so a
@@ -104,4 +104,4 @@ class RootFixing {
 void FixByReducedCosts(const Incumbent& incumbent, double bound, const std::vector<double>& rc,
                        NodeState* node);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

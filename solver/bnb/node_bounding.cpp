@@ -7,7 +7,7 @@
 
 #include "lagrange/pricing_core.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // Subgradient settings. The root runs long, from multipliers that spread
@@ -282,4 +282,4 @@ DualOutcome BoundSubproblem(Worker* w, BoundKind kind, CoreMultipliers* subgradi
   return outcome;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -11,7 +11,7 @@
 // each row's cheapest column over its rows; a son starts from its father's
 // multipliers and runs until its bound passes the incumbent's cost minus 1.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // True for a subproblem of so many columns a row (crew scheduling) that
 // it is bounded over a pricing core (lagrange/pricing_core.h).
@@ -68,4 +68,4 @@ void BoundByLp(Worker* w, DualOutcome* outcome);
 // over their pricing core, as at the end of a subgradient run.
 std::vector<int> GreedyCoverColumns(Worker* w);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

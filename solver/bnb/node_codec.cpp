@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // The decisions of a node's path, root first.
@@ -157,4 +157,4 @@ std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_col
   return node;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -16,7 +16,7 @@
 // bounded anywhere the same core is; the bytes are little-endian whatever
 // the machine.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Bytes written in order.
 class ByteWriter {
@@ -78,4 +78,4 @@ void EncodeNode(const OpenNode& node, ByteWriter* out);
 // bytes do not hold one for such a core.
 std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_cols);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -9,7 +9,7 @@
 #include "bnb/incumbent.h"
 #include "bnb/node_bounding.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // Offers the columns decided to 1 at the node being made, those that the
@@ -229,4 +229,4 @@ void ExpandNode(Worker* w, const OpenNode& father) {
   MakeSon(w, father, LeftOut(father));
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -11,7 +11,7 @@
 // the nodes it is sent. Each is made in the worker's scratch and filed in
 // its search's queue under the worker's slot.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Files the node being made, whose decisions are `path` plus those made
 // while making it, with `bound`, the multipliers `u` (per core row; null:
@@ -34,4 +34,4 @@ void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
 // making) is made again from its own decisions instead.
 void ExpandNode(Worker* w, const OpenNode& father);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // How often a waiting thread looks at its stop.
@@ -198,4 +198,4 @@ void NodeQueue::ForEachNode(const std::function<void(const OpenNode&)>& visit) c
   }
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -21,7 +21,7 @@
 // too, past the threads': a node sent to one is held in its slot, and the
 // first node it sends back is its dive.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 class NodeQueue {
  public:
@@ -96,4 +96,4 @@ class NodeQueue {
   std::atomic<double> smallest_{HUGE_VAL};       // SmallestWholeBound()
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

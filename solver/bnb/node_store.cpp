@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 DecisionPath DecisionPath::Make(DecisionPath father, std::vector<Decision> own) {
   DecisionPath path;
@@ -48,4 +48,4 @@ void PackedMultipliers::Unpack(std::vector<float>* dense) const {
   }
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -11,7 +11,7 @@
 // keeps only what sets it apart from its father; its subproblem is rebuilt
 // from the decisions when it is bounded (bnb/subproblem.h).
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // A column of the core decided at a node: taken (decided to 1) or left out
 // (decided to 0). Held in four bytes: the open nodes' blocks hold tens of
@@ -99,4 +99,4 @@ struct OpenNode {
   long long id = 0;    // in the order the nodes were made
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 PseudoCosts::PseudoCosts(int columns)
     : down_(static_cast<std::size_t>(columns)), up_(static_cast<std::size_t>(columns)) {}
@@ -26,4 +26,4 @@ double PseudoCosts::Estimate(int col, bool up) const {
   return all.count > 0 ? all.sum / all.count : 1.0;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -7,7 +7,7 @@
 // learnt from strong branching's trials. They tell, without a trial, which
 // column's sons will raise the bound most.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 class PseudoCosts {
  public:
@@ -31,4 +31,4 @@ class PseudoCosts {
   Mean all_down_, all_up_;
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -21,7 +21,7 @@
 // search works on it alone and numbers its rows and columns its own way. A
 // node's subproblem is the core less its decisions (bnb/subproblem.h).
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // The most entries (row-column pairs) of a root subproblem whose
@@ -371,4 +371,4 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   return result;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

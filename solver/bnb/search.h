@@ -16,7 +16,7 @@
 // Costs are whole numbers, so a subproblem whose bound exceeds the
 // incumbent's cost minus 1 (by more than the margin) is pruned.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 class HelperChannel;  // bnb/distributed_search.h
 
@@ -107,4 +107,4 @@ struct SearchResult {
 // instances, or on the same one, may run at once on several threads.
 SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

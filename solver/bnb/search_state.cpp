@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 long long CeilBound(double bound) {
@@ -213,4 +213,4 @@ bool ShouldStop(SearchShared* s, bool between_nodes) {
   return false;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

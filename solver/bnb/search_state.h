@@ -27,7 +27,7 @@
 // way; everything here is in its numbering, and the instance's shows only
 // in what is reported.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 using Clock = std::chrono::steady_clock;
 
@@ -168,4 +168,4 @@ bool ClaimNode(SearchShared* s);
 // queue's lock is held.
 bool LimitReached(SearchShared* s, bool between_nodes);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

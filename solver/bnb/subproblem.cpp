@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 DualProblem Subproblem::View() const {
   DualProblem problem{};
@@ -140,4 +140,4 @@ void NodeState::AddTaken(std::vector<int>* cols) const {
   }
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

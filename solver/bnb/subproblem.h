@@ -12,7 +12,7 @@
 // decided to 1 covers; its columns those neither decided nor dropped that
 // cover one of them, each numbered afresh ("sub" rows and columns).
 
-namespace covsolve {
+namespace covsolve::internal {
 
 struct Subproblem {
   std::vector<int> row_id;  // sub row -> core row
@@ -83,4 +83,4 @@ class NodeState {
   Subproblem sub_;
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <map>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // A search for automorphisms is costly (SubproblemSymmetry::Costly) when it
@@ -137,4 +137,4 @@ std::vector<int> SubproblemSymmetry::Orbit(int column) {
   return orbit;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

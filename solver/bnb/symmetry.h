@@ -20,7 +20,7 @@ namespace bliss {
 class Stats;
 }
 
-namespace covsolve {
+namespace covsolve::internal {
 
 class SubproblemSymmetry {
  public:
@@ -65,4 +65,4 @@ class SubproblemSymmetry {
   static void OnGenerator(void* self, unsigned int count, const unsigned int* image);
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -19,9 +19,9 @@
 
 namespace {
 
-void ReportFileFault(const char* path, const covsolve::FileFault& fault) {
+void ReportFileFault(const char* path, const covsolve::internal::FileFault& fault) {
   const bool missing =
-      fault.kind() == covsolve::FileFaultKind::kCannotOpen && fault.system_error() == ENOENT;
+      fault.kind() == covsolve::internal::FileFaultKind::kCannotOpen && fault.system_error() == ENOENT;
   if (missing) {
     std::printf("il file non c'\xE8");
     return;
@@ -45,7 +45,7 @@ T* CopyToArray(const std::vector<T>& values) {
 
 }  // namespace
 
-bool TakeLists(const covsolve::InstanceLists& lists, TInstanceLists* instance) {
+bool TakeLists(const covsolve::internal::InstanceLists& lists, TInstanceLists* instance) {
   *instance = TInstanceLists{};
   TInstanceLists read = {lists.num_rows, lists.num_cols, CopyToArray(lists.costs),
                          CopyToArray(lists.row_start), CopyToArray(lists.row_cols)};
@@ -59,10 +59,10 @@ bool TakeLists(const covsolve::InstanceLists& lists, TInstanceLists* instance) {
 
 int ReadInstanceLists(const char* path, TInstanceLists* instance) {
   *instance = TInstanceLists{};
-  covsolve::InstanceLists lists;
+  covsolve::internal::InstanceLists lists;
   try {
-    lists = covsolve::ReadInstanceFile(path, covsolve::FileFormat::kRow);
-  } catch (const covsolve::FileFault& fault) {
+    lists = covsolve::internal::ReadInstanceFile(path, covsolve::internal::FileFormat::kRow);
+  } catch (const covsolve::internal::FileFault& fault) {
     ReportFileFault(path, fault);
     return 0;
   } catch (const std::bad_alloc&) {

@@ -21,7 +21,7 @@ int ReadInstanceLists(const char* path, TInstanceLists* instance);
 // The lists that the instance file reader read (in any of its formats),
 // copied into `instance`'s arrays. False, with `instance` empty, when the
 // memory cannot be had.
-bool TakeLists(const covsolve::InstanceLists& lists, TInstanceLists* instance);
+bool TakeLists(const covsolve::internal::InstanceLists& lists, TInstanceLists* instance);
 
 // Reads the instance file at `path` into GS, which must be empty, and builds
 // every derived structure and working list with all rows and columns active.

@@ -79,12 +79,12 @@ void SearchLoaded(const char* path, TFileOutcome* outcome) {
 // them, the loader's as it words them. False when GS holds nothing.
 bool LoadFile(const char* path, covsolve::Format format, TFileOutcome* outcome) {
   const std::string shown = ShownName(path);
-  covsolve::InstanceLists lists;
+  covsolve::internal::InstanceLists lists;
   try {
-    covsolve::FileFormat file_format = covsolve::FileFormat::kAuto;
-    covsolve::ParseFileFormat(covsolve::FormatName(format), &file_format);
-    lists = covsolve::ReadInstanceFile(path, file_format);
-  } catch (const covsolve::FileFault& fault) {
+    covsolve::internal::FileFormat file_format = covsolve::internal::FileFormat::kAuto;
+    covsolve::internal::ParseFileFormat(covsolve::FormatName(format), &file_format);
+    lists = covsolve::internal::ReadInstanceFile(path, file_format);
+  } catch (const covsolve::internal::FileFault& fault) {
     const std::string line = fault.line() > 0 ? "line " + std::to_string(fault.line()) + ": " : "";
     std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
                  fault.text().c_str());
@@ -103,7 +103,7 @@ bool LoadFile(const char* path, covsolve::Format format, TFileOutcome* outcome) 
     outcome->Failure = "out of memory";
     return false;
   }
-  lists = covsolve::InstanceLists{};
+  lists = covsolve::internal::InstanceLists{};
   std::string messages;
   CollectLoaderMessages(&messages);
   const int loaded = LoadInstanceLists(shown.c_str(), instance);

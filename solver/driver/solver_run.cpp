@@ -70,7 +70,7 @@ struct FileKey {
 FileKey KeyOf(const std::string& path) {
   FileKey key;
   int error = 0;
-  const std::string target = covsolve::FollowLinks(path, &error);
+  const std::string target = covsolve::internal::FollowLinks(path, &error);
   struct stat status = {};
   if (stat(target.c_str(), &status) == 0) {
     key.exists = true;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // A column's score: its cost less the multipliers of the rows it would
@@ -171,4 +171,4 @@ double GreedyCover(const DualProblem& problem, const double* u, const double* re
   return uncovered == 0 ? cost : HUGE_VAL;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -9,7 +9,7 @@
 // would newly cover, then the removal of columns that the others make
 // redundant, dearest first.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Scratch sized for the largest subproblem a search will cover.
 struct CoverWorkspace {
@@ -36,4 +36,4 @@ struct CoverWorkspace {
 double GreedyCover(const DualProblem& problem, const double* u, const double* reduced_cost,
                    CoverWorkspace* workspace, int* num_chosen);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // Swaps between two questions whether to stop.
@@ -264,4 +264,4 @@ std::vector<int> SearchCheaperCoverAmong(const SparseMatrix& matrix,
   return found;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -24,7 +24,7 @@
 // that rows hard to cover come to count (row weighting, as in the set
 // covering heuristics of the literature).
 
-namespace covsolve {
+namespace covsolve::internal {
 
 struct CoverLocalSearch {
   long long swaps = 0;                      // swaps at most
@@ -52,4 +52,4 @@ std::vector<int> SearchCheaperCoverAmong(const SparseMatrix& matrix,
                                          const std::vector<int>& among,
                                          const CoverLocalSearch& settings);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

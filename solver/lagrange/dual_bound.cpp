@@ -6,7 +6,7 @@
 
 #include "lagrange/pricing_core.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // Twice the unit roundoff 2^-53: twice the first-order error bounds (see
@@ -349,4 +349,4 @@ void RunDual(const DualProblem& problem, const DualSettings& settings, double* u
   EvaluateDual(problem, u, reduced_cost, &margin);
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -32,7 +32,7 @@
 // With whole-number costs a subproblem whose bound exceeds the incumbent's
 // cost minus 1 by more than the margin holds no cheaper cover.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // A subproblem in compact form: rows 0 .. num_rows - 1, columns 0 .. num_cols - 1,
 // each column's rows and each row's columns ascending.
@@ -152,4 +152,4 @@ inline bool CannotImprove(double bound, double margin, double incumbent) {
   return bound - margin > incumbent - 1.0;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // Columns a row is given in the working set when it has fewer free ones:
@@ -295,4 +295,4 @@ double LpRelaxation::TrialGain(int col, double value, int iterations) {
   return gain;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

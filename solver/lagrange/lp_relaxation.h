@@ -24,7 +24,7 @@ class ClpSimplex;
 // tolerances nor a working set that misses a column can make a bound
 // invalid. Its solution steers the branching.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 class LpRelaxation {
  public:
@@ -98,4 +98,4 @@ class LpRelaxation {
   long long trial_iterations_ = 0;
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

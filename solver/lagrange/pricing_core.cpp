@@ -6,7 +6,7 @@
 
 #include "problem/sparse_matrix.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // Offers column `j` of reduced cost `value` to the `per_row` cheapest of a
@@ -132,4 +132,4 @@ DualProblem PricingCoreView(const DualProblem& problem, const DualWorkspace& wor
   return core;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

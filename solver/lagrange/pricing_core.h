@@ -11,7 +11,7 @@
 // again, so a column that becomes cheap joins it; a bound is taken only
 // from such a full pricing, which is what makes it valid.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Fills workspace's core from `problem`'s reduced costs `rc`: for each row
 // its `per_row` columns of smallest reduced cost, and the columns whose
@@ -28,4 +28,4 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
 // and its row lists.
 DualProblem PricingCoreView(const DualProblem& problem, const DualWorkspace& workspace);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 std::string CostRangeFault(const std::vector<long long>& costs) {
   long long total = 0;
@@ -33,4 +33,4 @@ CoverInstance InstanceFromLists(InstanceLists lists) {
   return instance;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

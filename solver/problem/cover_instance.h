@@ -9,7 +9,7 @@
 // A weighted set-covering instance: a cost per column and the 0/1 matrix
 // of which column covers which row. Costs are whole numbers of any sign.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 struct CoverInstance {
   std::vector<long long> costs;  // per column
@@ -33,4 +33,4 @@ std::string CostRangeFault(const std::vector<long long>& costs);
 // The costs of a file are ints, so they are always within the range.
 CoverInstance InstanceFromLists(InstanceLists lists);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

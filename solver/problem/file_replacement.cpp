@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // As many links as the kernel itself follows in one path.
@@ -169,4 +169,4 @@ bool FileReplacement::Commit() {
   return true;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -18,7 +18,7 @@
 // link stays a link. Something there that is not a regular file (a device,
 // a FIFO, a folder) is not replaced: the replacement fails with ENOTSUP.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 class FileReplacement {
  public:
@@ -61,4 +61,4 @@ class FileReplacement {
 // itself when it is no link; ELOOP in *error after too many links.
 std::string FollowLinks(const std::string& path, int* error);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

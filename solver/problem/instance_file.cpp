@@ -20,7 +20,7 @@
 // reading on as it needs, so the reading stops where no format can take
 // another number; the line layout then helps to choose (DetectFormat).
 
-namespace covsolve {
+namespace covsolve::internal {
 
 namespace {
 
@@ -771,4 +771,4 @@ InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
   return lists;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

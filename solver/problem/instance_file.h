@@ -23,7 +23,7 @@
 // more than the number of values in the file, so a tiny file cannot claim
 // gigabytes; the lists bound every other count.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 enum class FileFormat { kAuto, kRow, kRail, kSteiner };
 
@@ -113,4 +113,4 @@ struct ReadControl {
 InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
                                const ReadControl& control = {});
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 enum ColumnState : unsigned char { kFree = 0, kTaken = 1, kDropped = 2 };
@@ -291,4 +291,4 @@ ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_st
   return reduced;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -21,7 +21,7 @@
 // What is left is the core: its own rows and columns, numbered afresh,
 // every cost above 0.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 struct ReducedInstance {
   CoverInstance core;
@@ -40,4 +40,4 @@ using StopCheck = std::function<bool()>;
 // core is empty. Its work grows about linearly with the non-zeros.
 ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_stop);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <utility>
 
-namespace covsolve {
+namespace covsolve::internal {
 
 void TransposeInto(const LineLists& lists, int other_lines, LineLists* transposed) {
   std::vector<std::size_t>& start = transposed->start;
@@ -74,4 +74,4 @@ SparseMatrix MatrixOfColumns(const SparseMatrix& matrix, const std::vector<int>&
   return MatrixFromColumns(matrix.num_rows, std::move(columns));
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

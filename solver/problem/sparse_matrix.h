@@ -9,7 +9,7 @@
 // non-zeros. The search, the reduction and the instance all keep their
 // matrices in this one form.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Lists of one direction: line i holds entries[start[i] .. start[i + 1]).
 struct LineLists {
@@ -54,4 +54,4 @@ SparseMatrix MatrixFromRows(int num_cols, const LineLists& row_lists);
 // numbered by their place in `cols`, over the same rows.
 SparseMatrix MatrixOfColumns(const SparseMatrix& matrix, const std::vector<int>& cols);
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

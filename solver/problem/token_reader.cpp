@@ -12,7 +12,7 @@
 
 #include "problem/quoted_text.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 
 namespace {
 
@@ -408,4 +408,4 @@ void FileTokens::AppendSlowly(int value, long long line) {
   count_++;
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

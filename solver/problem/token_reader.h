@@ -15,7 +15,7 @@
 // after member; any other file is taken as it is, so plain and gzip files
 // read alike.
 
-namespace covsolve {
+namespace covsolve::internal {
 
 // Why the numbers of a file end where they end.
 enum class TokenEnd {
@@ -130,4 +130,4 @@ class FileTokens {
   long long previous_line_ = 1;          // the line of the last number appended
 };
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

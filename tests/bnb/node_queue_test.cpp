@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 std::unique_ptr<OpenNode> Node(double bound, int depth, long long id) {
@@ -44,4 +44,4 @@ TEST(NodeQueue, TakesTheNodesInOrderAndKeepsTheProvenBound) {
 }
 
 }  // namespace
-}  // namespace covsolve
+}  // namespace covsolve::internal

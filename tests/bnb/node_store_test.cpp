@@ -27,7 +27,7 @@ TEST(PackedMultipliers, UnpackGivesBackEveryRowsMultiplier) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const covsolve::PackedMultipliers packed(c.dense);
+    const covsolve::internal::PackedMultipliers packed(c.dense);
     EXPECT_EQ(packed.rows(), static_cast<int>(c.dense.size()));
     std::vector<float> back = {9.0f, 9.0f};  // whatever it held is replaced
     packed.Unpack(&back);
@@ -35,7 +35,7 @@ TEST(PackedMultipliers, UnpackGivesBackEveryRowsMultiplier) {
   }
   // A negative zero is a zero.
   std::vector<float> back;
-  covsolve::PackedMultipliers({-0.0f, 1.0f}).Unpack(&back);
+  covsolve::internal::PackedMultipliers({-0.0f, 1.0f}).Unpack(&back);
   EXPECT_EQ(back, (std::vector<float>{0.0f, 1.0f}));
   EXPECT_FALSE(std::signbit(back[0]));
 }

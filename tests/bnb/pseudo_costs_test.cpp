@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 // A column's estimate is the mean of its own trials in that direction;
@@ -25,4 +25,4 @@ TEST(PseudoCosts, EstimatesFromTheColumnThenFromAllColumns) {
 }
 
 }  // namespace
-}  // namespace covsolve
+}  // namespace covsolve::internal

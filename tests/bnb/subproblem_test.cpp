@@ -10,8 +10,8 @@
 namespace {
 
 // The core whose rows list these columns (0-based), unit costs.
-covsolve::CoverInstance CoreOf(int num_cols, const std::vector<std::vector<int>>& rows) {
-  covsolve::LineLists columns;
+covsolve::internal::CoverInstance CoreOf(int num_cols, const std::vector<std::vector<int>>& rows) {
+  covsolve::internal::LineLists columns;
   columns.start.push_back(0);
   for (int j = 0; j < num_cols; j++) {
     for (std::size_t i = 0; i < rows.size(); i++) {
@@ -21,9 +21,9 @@ covsolve::CoverInstance CoreOf(int num_cols, const std::vector<std::vector<int>>
     }
     columns.start.push_back(columns.entries.size());
   }
-  covsolve::CoverInstance core;
+  covsolve::internal::CoverInstance core;
   core.costs.assign(static_cast<std::size_t>(num_cols), 1);
-  core.matrix = covsolve::MatrixFromColumns(static_cast<int>(rows.size()), columns);
+  core.matrix = covsolve::internal::MatrixFromColumns(static_cast<int>(rows.size()), columns);
   return core;
 }
 
@@ -34,10 +34,10 @@ covsolve::CoverInstance CoreOf(int num_cols, const std::vector<std::vector<int>>
 // left with one were given, in the rows' order. A column given to a row
 // covers the rows after it that it is in, which then take nothing more.
 TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
-  const covsolve::CoverInstance core = CoreOf(5, {{0, 1}, {1, 2}, {2, 3, 4}, {0, 4}});
+  const covsolve::internal::CoverInstance core = CoreOf(5, {{0, 1}, {1, 2}, {2, 3, 4}, {0, 4}});
   const struct {
     const char* name;
-    std::vector<covsolve::Decision> decisions;
+    std::vector<covsolve::internal::Decision> decisions;
     std::vector<unsigned char> dropped;
     bool feasible;
     std::vector<int> forced;  // the columns taken for rows left with one
@@ -54,7 +54,7 @@ TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    covsolve::NodeState node(core, c.dropped);
+    covsolve::internal::NodeState node(core, c.dropped);
     const std::size_t own = c.decisions.size();
 
     const bool feasible = node.Apply(nullptr, c.decisions);
@@ -77,10 +77,10 @@ TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
 // whole search in between (a better cover): each subproblem it builds is
 // the one a fresh state builds, down to which core columns it maps.
 TEST(NodeState, ServesNodeAfterNodeWhileColumnsAreDropped) {
-  const covsolve::CoverInstance core =
+  const covsolve::internal::CoverInstance core =
       CoreOf(6, {{0, 1, 5}, {1, 2, 5}, {2, 3, 4}, {0, 4, 5}, {3, 5}});
   const struct {
-    std::vector<covsolve::Decision> decisions;
+    std::vector<covsolve::internal::Decision> decisions;
     int drop;  // the column dropped before the node, or -1
   } nodes[] = {
       {{}, -1},
@@ -91,16 +91,16 @@ TEST(NodeState, ServesNodeAfterNodeWhileColumnsAreDropped) {
       {{}, -1},
   };
   std::vector<unsigned char> dropped(6, 0);
-  covsolve::NodeState reused(core, dropped);
+  covsolve::internal::NodeState reused(core, dropped);
   for (std::size_t t = 0; t < sizeof(nodes) / sizeof(nodes[0]); t++) {
     SCOPED_TRACE("node " + std::to_string(t));
     if (nodes[t].drop >= 0) dropped[nodes[t].drop] = 1;
-    covsolve::NodeState fresh(core, dropped);
+    covsolve::internal::NodeState fresh(core, dropped);
     ASSERT_EQ(reused.Apply(nullptr, nodes[t].decisions), fresh.Apply(nullptr, nodes[t].decisions));
     reused.Build();
     fresh.Build();
-    const covsolve::Subproblem& a = reused.sub();
-    const covsolve::Subproblem& b = fresh.sub();
+    const covsolve::internal::Subproblem& a = reused.sub();
+    const covsolve::internal::Subproblem& b = fresh.sub();
     EXPECT_EQ(a.row_id, b.row_id);
     EXPECT_EQ(a.col_id, b.col_id);
     EXPECT_EQ(a.cols.start, b.cols.start);

@@ -14,17 +14,17 @@
 namespace {
 
 // A subproblem of the given rows (0-based columns) and column costs.
-covsolve::Subproblem SubproblemOf(const std::vector<std::vector<int>>& rows,
+covsolve::internal::Subproblem SubproblemOf(const std::vector<std::vector<int>>& rows,
                                   const std::vector<double>& costs) {
-  covsolve::Subproblem sub;
-  covsolve::LineLists row_lists;
+  covsolve::internal::Subproblem sub;
+  covsolve::internal::LineLists row_lists;
   row_lists.start.push_back(0);
   for (const auto& row : rows) {
     row_lists.entries.insert(row_lists.entries.end(), row.begin(), row.end());
     row_lists.start.push_back(row_lists.entries.size());
   }
   sub.rows = row_lists;
-  sub.cols = covsolve::Transpose(row_lists, static_cast<int>(costs.size()));
+  sub.cols = covsolve::internal::Transpose(row_lists, static_cast<int>(costs.size()));
   sub.cost = costs;
   for (std::size_t i = 0; i < rows.size(); i++) sub.row_id.push_back(static_cast<int>(i));
   for (std::size_t j = 0; j < costs.size(); j++) sub.col_id.push_back(static_cast<int>(j));
@@ -37,7 +37,7 @@ const std::vector<std::vector<int>> kAffinePlane = AffinePlaneOfOrderThree().row
 // `pieces` alike pieces, each two columns that swap with their rows (as
 // in crew scheduling): piece t has rows 2t and 2t + 1, columns 3t (row
 // 2t), 3t + 1 (row 2t + 1) and 3t + 2 (both), the last dearer.
-covsolve::Subproblem AlikePieces(int pieces) {
+covsolve::internal::Subproblem AlikePieces(int pieces) {
   std::vector<std::vector<int>> rows;
   std::vector<double> costs;
   for (int t = 0; t < pieces; t++) {
@@ -54,7 +54,7 @@ TEST(SubproblemSymmetry, FindsTheOrbitsThatCostsRowsAndFixingsAllow) {
   const std::vector<double> unit(9, 1.0);
   const std::vector<unsigned char> none_excluded(9, 0);
   const std::vector<unsigned char> none_covered(12, 0);
-  covsolve::SubproblemSymmetry symmetry;
+  covsolve::internal::SubproblemSymmetry symmetry;
 
   // Every point of the plane is like every other.
   symmetry.Compute(SubproblemOf(kAffinePlane, unit), none_excluded, none_covered);
@@ -90,13 +90,13 @@ TEST(SubproblemSymmetry, FindsTheOrbitsThatCostsRowsAndFixingsAllow) {
 // pieces against the affine plane, whose one large symmetry is found
 // at once. Costly or not, the orbits are found.
 TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
-  covsolve::SubproblemSymmetry symmetry;
+  covsolve::internal::SubproblemSymmetry symmetry;
   symmetry.Compute(SubproblemOf(kAffinePlane, std::vector<double>(9, 1.0)),
                    std::vector<unsigned char>(9, 0), std::vector<unsigned char>(12, 0));
   EXPECT_FALSE(symmetry.Costly());
 
   const int pieces = 300;
-  const covsolve::Subproblem alike = AlikePieces(pieces);
+  const covsolve::internal::Subproblem alike = AlikePieces(pieces);
   symmetry.Compute(alike, std::vector<unsigned char>(alike.cost.size(), 0),
                    std::vector<unsigned char>(alike.row_id.size(), 0));
   EXPECT_TRUE(symmetry.Costly());
@@ -113,8 +113,8 @@ TEST(SubproblemSymmetry, AbandonsASearchThatIsToStopOrTooLong) {
   const auto stop_now = [](void*) { return true; };
   for (const int pieces : {300, 3000}) {
     SCOPED_TRACE(testing::Message() << pieces << " pieces");
-    const covsolve::Subproblem alike = AlikePieces(pieces);
-    covsolve::SubproblemSymmetry symmetry;
+    const covsolve::internal::Subproblem alike = AlikePieces(pieces);
+    covsolve::internal::SubproblemSymmetry symmetry;
     // 300 pieces: stopped at the first automorphism; 3,000: too long.
     symmetry.Compute(alike, std::vector<unsigned char>(alike.cost.size(), 0),
                      std::vector<unsigned char>(alike.row_id.size(), 0),

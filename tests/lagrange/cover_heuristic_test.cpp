@@ -27,7 +27,7 @@ struct Greedy {
 // row when positive, times their number when not; then, dearest first
 // (the lower column on ties), each column whose rows the others all cover
 // is dropped.
-Greedy GreedyByDefinition(const covsolve::LineLists& cols, const covsolve::LineLists& rows,
+Greedy GreedyByDefinition(const covsolve::internal::LineLists& cols, const covsolve::internal::LineLists& rows,
                           const std::vector<double>& cost, const std::vector<double>& u,
                           const std::vector<double>& rc) {
   const int n = cols.lines();
@@ -85,7 +85,7 @@ TEST(GreedyCover, TakesTheColumnsItsRuleGivesInOrder) {
     SCOPED_TRACE(trial);
     const int num_rows = 1 + static_cast<int>(random() % 40);
     const int num_cols = 1 + static_cast<int>(random() % (trial < 50 ? 6 : 300));
-    covsolve::LineLists cols;
+    covsolve::internal::LineLists cols;
     cols.start.push_back(0);
     std::vector<double> cost;
     for (int j = 0; j < num_cols; j++) {
@@ -100,7 +100,7 @@ TEST(GreedyCover, TakesTheColumnsItsRuleGivesInOrder) {
       cols.start.push_back(cols.entries.size());
       cost.push_back(static_cast<double>(1 + random() % 3));
     }
-    const covsolve::LineLists rows = covsolve::Transpose(cols, num_rows);
+    const covsolve::internal::LineLists rows = covsolve::internal::Transpose(cols, num_rows);
     std::vector<double> u;
     for (int i = 0; i < num_rows; i++) u.push_back(u_values[random() % u_values.size()]);
     std::vector<double> rc(static_cast<std::size_t>(num_cols));
@@ -108,13 +108,13 @@ TEST(GreedyCover, TakesTheColumnsItsRuleGivesInOrder) {
       rc[j] = cost[j];
       for (const int* row = cols.begin(j); row != cols.end(j); ++row) rc[j] -= u[*row];
     }
-    const covsolve::DualProblem problem = DualProblemOf(cols, rows, cost);
+    const covsolve::internal::DualProblem problem = DualProblemOf(cols, rows, cost);
     const Greedy expected = GreedyByDefinition(cols, rows, cost, u, rc);
     for (const bool given : {false, true}) {
-      covsolve::CoverWorkspace workspace(num_rows, num_cols);
+      covsolve::internal::CoverWorkspace workspace(num_rows, num_cols);
       int count = -1;
       const double got =
-          covsolve::GreedyCover(problem, u.data(), given ? rc.data() : nullptr, &workspace, &count);
+          covsolve::internal::GreedyCover(problem, u.data(), given ? rc.data() : nullptr, &workspace, &count);
       EXPECT_EQ(workspace.order, expected.order);
       EXPECT_EQ(got, expected.cost);
       if (expected.cost == HUGE_VAL) continue;  // a row without columns

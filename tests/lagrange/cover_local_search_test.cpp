@@ -14,17 +14,17 @@
 
 namespace {
 
-using covsolve::SparseMatrix;
-using covsolve::CoverLocalSearch;
+using covsolve::internal::SparseMatrix;
+using covsolve::internal::CoverLocalSearch;
 
 SparseMatrix MatrixOf(const SmallInstance& instance) {
-  covsolve::LineLists rows;
+  covsolve::internal::LineLists rows;
   rows.start.push_back(0);
   for (const std::vector<int>& row : instance.rows) {
     rows.entries.insert(rows.entries.end(), row.begin(), row.end());
     rows.start.push_back(rows.entries.size());
   }
-  return covsolve::MatrixFromRows(static_cast<int>(instance.costs.size()), rows);
+  return covsolve::internal::MatrixFromRows(static_cast<int>(instance.costs.size()), rows);
 }
 
 bool Covers(const SmallInstance& instance, const std::vector<int>& cols) {
@@ -62,7 +62,7 @@ TEST(CoverLocalSearch, ReachesTheOptimumOfTripleSystems) {
                             [](const std::vector<int>& row) { return row.size() == 3; }));
     CoverLocalSearch settings;
     settings.swaps = 100 * static_cast<long long>(c.system.costs.size()) + 2000;
-    const std::vector<int> found = covsolve::SearchCheaperCover(
+    const std::vector<int> found = covsolve::internal::SearchCheaperCover(
         MatrixOf(c.system), c.system.costs, AllColumns(c.system), settings);
     EXPECT_TRUE(Covers(c.system, found));
     EXPECT_EQ(static_cast<long long>(found.size()), c.optimum);
@@ -98,7 +98,7 @@ TEST(CoverLocalSearch, ReturnsCoversNoCheaperThanTheOptimumAndStopsAtTheTarget) 
       const SparseMatrix matrix = MatrixOf(instance);
       const std::vector<int> all = AllColumns(instance);
       const std::vector<int> found =
-          covsolve::SearchCheaperCover(matrix, instance.costs, all, settings);
+          covsolve::internal::SearchCheaperCover(matrix, instance.costs, all, settings);
       const std::optional<long long> cost = CoverCostOf(instance, found);
       ASSERT_TRUE(cost.has_value());
       EXPECT_GE(*cost, *optimum);
@@ -107,12 +107,12 @@ TEST(CoverLocalSearch, ReturnsCoversNoCheaperThanTheOptimumAndStopsAtTheTarget) 
       // A target of the optimum's cost ends the search there.
       settings.target = *optimum;
       settings.swaps = 1000000;
-      EXPECT_EQ(CoverCostOf(instance, covsolve::SearchCheaperCover(matrix, instance.costs, all,
+      EXPECT_EQ(CoverCostOf(instance, covsolve::internal::SearchCheaperCover(matrix, instance.costs, all,
                                                                    settings)),
                 *optimum);
       // And one of the cost it starts from, at once.
       settings.target = *CoverCostOf(instance, all);
-      EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, all, settings), all);
+      EXPECT_EQ(covsolve::internal::SearchCheaperCover(matrix, instance.costs, all, settings), all);
     }
     EXPECT_GE(reached, c.least_reached);
   }
@@ -157,7 +157,7 @@ TEST(CoverLocalSearch, SearchesAmongThePartOfTheColumnsGiven) {
       CoverLocalSearch settings;
       settings.swaps = 500;
       settings.seed = static_cast<unsigned>(trial);
-      const std::vector<int> found = covsolve::SearchCheaperCoverAmong(
+      const std::vector<int> found = covsolve::internal::SearchCheaperCoverAmong(
           MatrixOf(instance), instance.costs, start, among, settings);
       EXPECT_TRUE(std::includes(start.begin(), start.end(), found.begin(), found.end()));
       const std::optional<long long> cost = CoverCostOf(instance, found);
@@ -180,14 +180,14 @@ TEST(CoverLocalSearch, ReturnsTheStartWhenStoppedOrGivenNoCover) {
   CoverLocalSearch stopped;
   stopped.swaps = 100;
   stopped.should_stop = [](void*) { return true; };
-  EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, {3, 0, 1, 2, 0}, stopped),
+  EXPECT_EQ(covsolve::internal::SearchCheaperCover(matrix, instance.costs, {3, 0, 1, 2, 0}, stopped),
             (std::vector<int>{0, 1, 2, 3}));
   CoverLocalSearch settings;
   settings.swaps = 100;
-  EXPECT_EQ(covsolve::SearchCheaperCover(matrix, instance.costs, {3}, settings),
+  EXPECT_EQ(covsolve::internal::SearchCheaperCover(matrix, instance.costs, {3}, settings),
             std::vector<int>{3});
   const std::vector<int> smaller =
-      covsolve::SearchCheaperCover(matrix, instance.costs, {0, 1, 2, 3}, settings);
+      covsolve::internal::SearchCheaperCover(matrix, instance.costs, {0, 1, 2, 3}, settings);
   EXPECT_EQ(smaller.size(), 2u);
   EXPECT_TRUE(Covers(instance, smaller));
 }

@@ -32,7 +32,7 @@ TEST(CannotImprove, ComparesTheBoundLessItsMarginWithTheIncumbentLessOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bound << " less " << c.margin << " against " << c.incumbent);
-    EXPECT_EQ(covsolve::CannotImprove(c.bound, c.margin, c.incumbent), c.prunes);
+    EXPECT_EQ(covsolve::internal::CannotImprove(c.bound, c.margin, c.incumbent), c.prunes);
   }
 }
 
@@ -56,7 +56,7 @@ TEST(EvaluateDual, TheMarginCoversTheRoundingError) {
     }
     std::vector<double> u(rows);
     for (double& value : u) value = static_cast<double>(random() % 3000000) / 7.0;
-    covsolve::DualProblem problem{};
+    covsolve::internal::DualProblem problem{};
     problem.num_rows = rows;
     problem.num_cols = cols;
     problem.cost = cost.data();
@@ -66,7 +66,7 @@ TEST(EvaluateDual, TheMarginCoversTheRoundingError) {
     problem.longest_column = rows;
     std::vector<double> reduced(cols);
     double margin = 0.0;
-    const double value = covsolve::EvaluateDual(problem, u.data(), reduced.data(), &margin);
+    const double value = covsolve::internal::EvaluateDual(problem, u.data(), reduced.data(), &margin);
 
     __float128 exact = problem.fixed_cost;
     for (double multiplier : u) exact += multiplier;
@@ -105,7 +105,7 @@ TEST(EvaluateDual, TheMarginCoversReducedCostsRoundedUpToZero) {
     for (int i = 0; i < kRows; i++) col_row.push_back(i);
     col_start.push_back(col_row.size());
   }
-  covsolve::DualProblem problem{};
+  covsolve::internal::DualProblem problem{};
   problem.num_rows = kRows;
   problem.num_cols = kCols;
   problem.cost = costs.data();
@@ -114,7 +114,7 @@ TEST(EvaluateDual, TheMarginCoversReducedCostsRoundedUpToZero) {
   problem.longest_column = kRows;
   std::vector<double> reduced(kCols);
   double margin = 0.0;
-  const double value = covsolve::EvaluateDual(problem, u.data(), reduced.data(), &margin);
+  const double value = covsolve::internal::EvaluateDual(problem, u.data(), reduced.data(), &margin);
 
   __float128 exact = 0;
   for (double multiplier : u) exact += multiplier;
@@ -133,10 +133,10 @@ namespace {
 // costs 1-10: many columns per row, as the crew-scheduling instances have.
 struct RandomProblem {
   std::vector<double> cost;
-  covsolve::LineLists cols;
-  covsolve::LineLists rows;
-  covsolve::DualProblem View() const {
-    covsolve::DualProblem problem = DualProblemOf(cols, rows, cost);
+  covsolve::internal::LineLists cols;
+  covsolve::internal::LineLists rows;
+  covsolve::internal::DualProblem View() const {
+    covsolve::internal::DualProblem problem = DualProblemOf(cols, rows, cost);
     problem.longest_column = 6;
     return problem;
   }
@@ -157,7 +157,7 @@ RandomProblem DrawProblem(int num_rows, int num_cols, std::mt19937* random) {
     problem.cols.entries.insert(problem.cols.entries.end(), col.begin(), col.end());
     problem.cols.start.push_back(problem.cols.entries.size());
   }
-  problem.rows = covsolve::Transpose(problem.cols, num_rows);
+  problem.rows = covsolve::internal::Transpose(problem.cols, num_rows);
   return problem;
 }
 
@@ -172,10 +172,10 @@ TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
   std::mt19937 random(17);
   for (int trial = 0; trial < 20; trial++) {
     const RandomProblem drawn = DrawProblem(40, 2000, &random);
-    const covsolve::DualProblem problem = drawn.View();
+    const covsolve::internal::DualProblem problem = drawn.View();
     const std::atomic<double> no_cutoff{HUGE_VAL};
     const std::atomic<double> target{10.0};  // about a cover's cost
-    covsolve::DualSettings settings{};
+    covsolve::internal::DualSettings settings{};
     settings.max_iterations = 1500;
     settings.step_factor = 2.0;
     settings.min_step_factor = 0.002;
@@ -183,22 +183,22 @@ TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
     settings.cutoff = &no_cutoff;
     settings.target = &target;
     const auto run = [&](int core_per_row, std::vector<double>* u, std::vector<double>* rc) {
-      covsolve::DualSettings with = settings;
+      covsolve::internal::DualSettings with = settings;
       with.core_per_row = core_per_row;
       with.pricing_interval = core_per_row > 0 ? 20 : 0;
       u->assign(40, 0.0);
       rc->assign(2000, 0.0);
-      covsolve::DualWorkspace workspace(40, 2000);
-      covsolve::DualOutcome outcome{};
-      covsolve::RunDual(problem, with, u->data(), rc->data(), &workspace, nullptr, &outcome);
+      covsolve::internal::DualWorkspace workspace(40, 2000);
+      covsolve::internal::DualOutcome outcome{};
+      covsolve::internal::RunDual(problem, with, u->data(), rc->data(), &workspace, nullptr, &outcome);
       return outcome;
     };
     std::vector<double> core_u, core_rc, full_u, full_rc;
-    const covsolve::DualOutcome core = run(8, &core_u, &core_rc);
-    const covsolve::DualOutcome full = run(0, &full_u, &full_rc);
+    const covsolve::internal::DualOutcome core = run(8, &core_u, &core_rc);
+    const covsolve::internal::DualOutcome full = run(0, &full_u, &full_rc);
     std::vector<double> check_rc(2000);
     double margin = 0.0;
-    const double value = covsolve::EvaluateDual(problem, core_u.data(), check_rc.data(), &margin);
+    const double value = covsolve::internal::EvaluateDual(problem, core_u.data(), check_rc.data(), &margin);
     EXPECT_EQ(value, core.bound) << "trial " << trial;
     EXPECT_EQ(check_rc, core_rc);
     EXPECT_GE(core.bound, full.bound - 0.02 * std::fabs(full.bound)) << "trial " << trial;

@@ -18,9 +18,9 @@
 
 namespace {
 
-using covsolve::CoverInstance;
-using covsolve::DualProblem;
-using covsolve::LineLists;
+using covsolve::internal::CoverInstance;
+using covsolve::internal::DualProblem;
+using covsolve::internal::LineLists;
 
 CoverInstance MakeCore(int rows, const std::vector<std::vector<int>>& columns,
                        const std::vector<long long>& costs) {
@@ -30,7 +30,7 @@ CoverInstance MakeCore(int rows, const std::vector<std::vector<int>>& columns,
     lists.entries.insert(lists.entries.end(), column.begin(), column.end());
     lists.start.push_back(lists.entries.size());
   }
-  return CoverInstance{costs, covsolve::MatrixFromColumns(rows, std::move(lists))};
+  return CoverInstance{costs, covsolve::internal::MatrixFromColumns(rows, std::move(lists))};
 }
 
 // A node's subproblem, made as the search makes one: the rows that no
@@ -118,7 +118,7 @@ struct Answer {
 // The relaxation's answer at `node` with the columns `excluded` (per sub
 // column) left out, and the bound of its duals over the subproblem
 // `evaluated` (the node less those columns).
-Answer SolveNode(covsolve::LpRelaxation* relaxation, const Node& node,
+Answer SolveNode(covsolve::internal::LpRelaxation* relaxation, const Node& node,
                  const std::vector<unsigned char>& excluded, const Node& evaluated) {
   const DualProblem problem = node.View();
   Answer answer{false, 0.0, std::vector<double>(node.row_id.size()),
@@ -131,7 +131,7 @@ Answer SolveNode(covsolve::LpRelaxation* relaxation, const Node& node,
   if (!answer.solved) return answer;
   std::vector<double> reduced(evaluated.col_id.size());
   double margin = 0.0;
-  answer.bound = covsolve::EvaluateDual(evaluated.View(), answer.y.data(), reduced.data(), &margin);
+  answer.bound = covsolve::internal::EvaluateDual(evaluated.View(), answer.y.data(), reduced.data(), &margin);
   return answer;
 }
 
@@ -142,7 +142,7 @@ Answer SolveNode(covsolve::LpRelaxation* relaxation, const Node& node,
 // one more column.
 TEST(LpRelaxation, SolvesTheOddCycleAndItsNodes) {
   const CoverInstance core = MakeCore(3, {{0, 1}, {1, 2}, {0, 2}}, {1, 1, 1});
-  covsolve::LpRelaxation relaxation(core);
+  covsolve::internal::LpRelaxation relaxation(core);
   const std::vector<unsigned char> none(3, 0);
   const Node root = MakeNode(core, {}, none);
   Answer answer = SolveNode(&relaxation, root, none, root);
@@ -186,7 +186,7 @@ TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
       costs[j] = 1 + static_cast<long long>(random() % 20);
     }
     const CoverInstance core = MakeCore(rows, columns, costs);
-    covsolve::LpRelaxation relaxation(core);
+    covsolve::internal::LpRelaxation relaxation(core);
     for (int visit = 0; visit < 400; visit++) {
       std::vector<int> taken;
       for (int t = static_cast<int>(random() % 3); t > 0; t--) taken.push_back(static_cast<int>(random() % cols));
@@ -276,7 +276,7 @@ TEST(LpRelaxation, AStopAskedDuringASolveEndsIt) {
   const Node root = MakeNode(core, {}, none);
   const DualProblem problem = root.View();
   std::vector<double> y(root.row_id.size()), x(root.col_id.size());
-  covsolve::LpRelaxation relaxation(core);
+  covsolve::internal::LpRelaxation relaxation(core);
   int asked = 0;
   const auto stop = [](void* context) {
     ++*static_cast<int*>(context);

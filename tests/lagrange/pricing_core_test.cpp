@@ -18,7 +18,7 @@ namespace {
 // The core by its definition: per row, its `per_row` columns of least
 // (reduced cost, column); then the other columns below 0, the least first,
 // at most per_row times the rows of them; ascending.
-std::vector<int> CoreByDefinition(const covsolve::LineLists& rows, int num_cols,
+std::vector<int> CoreByDefinition(const covsolve::internal::LineLists& rows, int num_cols,
                                   const std::vector<double>& rc, int per_row) {
   const auto cheaper = [&rc](int a, int b) { return rc[a] < rc[b] || (rc[a] == rc[b] && a < b); };
   std::vector<unsigned char> kept(static_cast<std::size_t>(num_cols), 0);
@@ -54,7 +54,7 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
   for (int trial = 0; trial < 30; trial++) {
     const int num_rows = 20 + static_cast<int>(random() % 20);
     const int num_cols = 50 + static_cast<int>(random() % 400);
-    covsolve::LineLists cols;
+    covsolve::internal::LineLists cols;
     cols.start.push_back(0);
     std::vector<double> cost(static_cast<std::size_t>(num_cols), 1.0);
     std::vector<double> rc;
@@ -73,20 +73,20 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
       cols.start.push_back(cols.entries.size());
       rc.push_back(values[random() % values.size()]);
     }
-    const covsolve::LineLists rows = covsolve::Transpose(cols, num_rows);
-    const covsolve::DualProblem problem = DualProblemOf(cols, rows, cost);
+    const covsolve::internal::LineLists rows = covsolve::internal::Transpose(cols, num_rows);
+    const covsolve::internal::DualProblem problem = DualProblemOf(cols, rows, cost);
     std::vector<double> cuts = {HUGE_VAL, -HUGE_VAL, 100.0};
     cuts.insert(cuts.end(), values.begin(), values.end());
     for (int per_row : {1, 3, 8}) {
       const std::vector<int> expected = CoreByDefinition(rows, num_cols, rc, per_row);
       // One workspace for all the cuts, as a run keeps it from build to
       // build.
-      covsolve::DualWorkspace workspace(num_rows, num_cols);
+      covsolve::internal::DualWorkspace workspace(num_rows, num_cols);
       for (double cut : cuts) {
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << per_row
                                         << " a row, cut " << cut);
         workspace.core_cut = cut;
-        covsolve::BuildPricingCore(problem, rc.data(), per_row, &workspace);
+        covsolve::internal::BuildPricingCore(problem, rc.data(), per_row, &workspace);
         EXPECT_EQ(workspace.core_cols, expected);
         for (std::size_t k = 0; k < expected.size() && k < workspace.core_cols.size(); k++) {
           EXPECT_EQ(workspace.core_reduced_cost[k], rc[workspace.core_cols[k]]);
@@ -94,11 +94,11 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
       }
       // Without row lists every column is offered in one pass, whatever
       // the cut.
-      covsolve::DualProblem without_rows = problem;
+      covsolve::internal::DualProblem without_rows = problem;
       without_rows.row_start = nullptr;
       without_rows.row_cols = nullptr;
       workspace.core_cut = 0.5;
-      covsolve::BuildPricingCore(without_rows, rc.data(), per_row, &workspace);
+      covsolve::internal::BuildPricingCore(without_rows, rc.data(), per_row, &workspace);
       EXPECT_EQ(workspace.core_cols, expected) << "without row lists, " << per_row << " a row";
     }
   }

@@ -24,7 +24,7 @@
 
 #include "support/test_support.h"
 
-namespace covsolve {
+namespace covsolve::internal {
 namespace {
 
 using RowLists = std::vector<std::vector<int>>;
@@ -924,4 +924,4 @@ TEST(ReadInstanceFile, ReadsThePublishedInstancesInTheirFormats) {
   if (found == 0) GTEST_SKIP() << "no published instance in the shared data folder";
 }
 
-}  // namespace covsolve
+}  // namespace covsolve::internal

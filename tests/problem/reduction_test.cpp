@@ -13,23 +13,23 @@
 
 namespace {
 
-covsolve::CoverInstance FromSmall(const SmallInstance& small) {
-  covsolve::LineLists rows;
+covsolve::internal::CoverInstance FromSmall(const SmallInstance& small) {
+  covsolve::internal::LineLists rows;
   rows.start.push_back(0);
   for (const auto& row : small.rows) {
     rows.entries.insert(rows.entries.end(), row.begin(), row.end());
     rows.start.push_back(rows.entries.size());
   }
-  covsolve::CoverInstance instance;
+  covsolve::internal::CoverInstance instance;
   instance.costs = small.costs;
-  instance.matrix = covsolve::MatrixFromRows(static_cast<int>(small.costs.size()), rows);
+  instance.matrix = covsolve::internal::MatrixFromRows(static_cast<int>(small.costs.size()), rows);
   return instance;
 }
 
-SmallInstance ToSmall(const covsolve::CoverInstance& instance) {
+SmallInstance ToSmall(const covsolve::internal::CoverInstance& instance) {
   SmallInstance small;
   small.costs = instance.costs;
-  const covsolve::LineLists& rows = instance.matrix.rows;
+  const covsolve::internal::LineLists& rows = instance.matrix.rows;
   for (int r = 0; r < instance.num_rows(); r++) small.rows.emplace_back(rows.begin(r), rows.end(r));
   return small;
 }
@@ -37,10 +37,10 @@ SmallInstance ToSmall(const covsolve::CoverInstance& instance) {
 }  // namespace
 
 TEST(SparseMatrix, RowsGivenInAnyOrderComeOutAscendingWithoutRepeatsBothWays) {
-  covsolve::LineLists rows;
+  covsolve::internal::LineLists rows;
   rows.start = {0, 4, 4, 6};
   rows.entries = {3, 0, 3, 1, 2, 0};  // row 0: 3 0 3 1; row 1: none; row 2: 2 0
-  const covsolve::SparseMatrix matrix = covsolve::MatrixFromRows(5, rows);
+  const covsolve::internal::SparseMatrix matrix = covsolve::internal::MatrixFromRows(5, rows);
   EXPECT_EQ(matrix.num_rows, 3);
   EXPECT_EQ(matrix.num_cols, 5);
   EXPECT_EQ(matrix.nonzeros(), 5u);
@@ -64,7 +64,7 @@ TEST(Reduce, KeepsTheOptimum) {
     for (int i = 0; i < 1000 && !::testing::Test::HasFailure(); i++) {
       const SmallInstance instance = DrawSmallInstance(generator, &random);
       SCOPED_TRACE(SmallInstanceText(instance));
-      const covsolve::ReducedInstance reduced = covsolve::Reduce(FromSmall(instance), [] { return false; });
+      const covsolve::internal::ReducedInstance reduced = covsolve::internal::Reduce(FromSmall(instance), [] { return false; });
       ASSERT_EQ(reduced.uncoverable_row, -1);
       for (long long cost : reduced.core.costs) EXPECT_GT(cost, 0);
       const std::optional<long long> core_optimum = BruteForceOptimum(ToSmall(reduced.core));

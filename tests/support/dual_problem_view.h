@@ -7,10 +7,10 @@
 
 // The DualProblem view of the columns `cols`, whose rows' lists are `rows`,
 // at the costs `cost`; nothing fixed. The view points into its arguments.
-inline covsolve::DualProblem DualProblemOf(const covsolve::LineLists& cols,
-                                           const covsolve::LineLists& rows,
+inline covsolve::internal::DualProblem DualProblemOf(const covsolve::internal::LineLists& cols,
+                                           const covsolve::internal::LineLists& rows,
                                            const std::vector<double>& cost) {
-  covsolve::DualProblem problem{};
+  covsolve::internal::DualProblem problem{};
   problem.num_rows = rows.lines();
   problem.num_cols = cols.lines();
   problem.cost = cost.data();
