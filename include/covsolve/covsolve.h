@@ -9,6 +9,10 @@
 //   covsolve::Result result = covsolve::Solve(instance);
 //   // result.status == covsolve::Status::kOptimal, result.cost == 429
 //
+// The plain types (Format, Status, Options, Result, Progress) are in
+// covsolve/types.h, which this header includes; the link of a search
+// spread over processes (HelperLink, SearchHelper) in covsolve/distributed.h.
+//
 // Ownership and threads: every type here owns what it holds (plain
 // containers; nothing to free). An Instance is immutable and cheap to copy
 // (copies share its data). The library keeps no global state, prints
@@ -18,36 +22,19 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace covsolve {
+#include "covsolve/types.h"
 
-// Instance file formats (ReadInstance). Any of them may be compressed
-// with gzip, which is told by the file's first bytes.
-enum class Format {
-  kAuto,     // tell the format from the content: the one that fits it alone
-  kRow,      // "m n", the n costs, then per row: k and its k columns (1-based)
-  kRail,     // "m n", then per column: its cost, k and its k rows (1-based)
-  kSteiner,  // "n m" (columns first), then m rows of three columns; costs all 1
-};
+namespace covsolve {
 
 // "auto", "row", "rail", "steiner".
 const char* FormatName(Format format);
 // The format named `name`; throws Error for a name that is none of them.
 Format ParseFormat(const std::string& name);
-
-enum class Status {
-  kOptimal,      // the cover is optimal
-  kNoCover,      // a row has no column: the instance has no cover
-  kTimeLimit,    // stopped at Options::time_limit
-  kNodeLimit,    // stopped at Options::node_limit
-  kInterrupted,  // stopped by Options::stop (or by a callback's exception)
-  kOutOfMemory,  // memory ran out during the search: the best found before
-};
 
 // "optimal", "no cover", "time limit", "node limit", "interrupted",
 // "out of memory".
@@ -74,6 +61,7 @@ class Error : public std::runtime_error {
 
 namespace detail {
 struct InstanceData;
+struct InstanceAccess;
 }  // namespace detail
 
 // A set-covering instance: a whole-number cost per column (of any sign)
@@ -97,11 +85,10 @@ class Instance {
   const std::vector<long long>& costs() const;  // all of them, by column
   std::vector<int> rows_of(int column) const;  // ascending
 
-  // For the library's own use.
-  const detail::InstanceData& data() const { return *data_; }
-  explicit Instance(std::shared_ptr<const detail::InstanceData> data);
 
  private:
+  friend struct detail::InstanceAccess;
+  explicit Instance(std::shared_ptr<const detail::InstanceData> data);
   std::shared_ptr<const detail::InstanceData> data_;
 };
 
@@ -119,125 +106,6 @@ struct ReadReport {
 };
 Instance ReadInstance(const std::string& path, Format format, ReadReport* report,
                       const std::atomic<bool>* stop = nullptr);
-
-// What a search shows of itself while it runs, in the instance's terms.
-struct Progress {
-  double seconds;      // since Solve started
-  long long nodes;     // nodes bounded, the root included
-  long long open_nodes;
-  bool has_cover;
-  long long cover_cost;  // with has_cover
-  bool has_bound;
-  long long bound;     // the best proven lower bound, with has_bound
-};
-
-// A search spread over processes, such as covsolve-mpi's ranks. The
-// master runs Solve with Options::helpers, a link to its helpers; each
-// helper process reads the same instance, makes a SearchHelper of it, and
-// answers every message the master sends it with what Answer returns. The
-// master keeps the incumbent, the bound and the checkpoints; the helpers
-// expand the nodes they are sent. How the bytes travel is the link's.
-class HelperLink {
- public:
-  virtual ~HelperLink() = default;
-  // The helpers, numbered 0 .. helpers() - 1.
-  virtual int helpers() const = 0;
-  // Carries `message` to `helper`, whose SearchHelper answers it.
-  virtual void Send(int helper, const std::string& message) = 0;
-  // Waits up to `seconds` for an answer from any helper: true with it.
-  virtual bool Receive(int* helper, std::string* message, double seconds) = 0;
-  // `helper` cannot help with this search (`why`: its instance differs,
-  // its memory ran out): it is sent nothing more, and its node is searched
-  // by the others.
-  virtual void Lost(int helper, const std::string& why) = 0;
-};
-
-// A helper's side of a search spread over processes, for one instance.
-class SearchHelper {
- public:
-  explicit SearchHelper(const Instance& instance);
-  ~SearchHelper();
-  SearchHelper(const SearchHelper&) = delete;
-  SearchHelper& operator=(const SearchHelper&) = delete;
-  // The answer to a message of the master, to be carried back to it: a
-  // node expanded for a while, or why this helper cannot help.
-  std::string Answer(const std::string& message);
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
-
-struct Options {
-  // Threads that search the tree of nodes (the root is bounded on the
-  // calling thread alone): 0 for as many as the cores this process may use
-  // (sched_getaffinity); at most 4096, more being taken as 4096. With 1
-  // the search is the same, node for node, from run to run; with more,
-  // which nodes are bounded depends on the threads' timing (the optimum
-  // does not). Threads that the system will not start are done without
-  // (Result::threads).
-  int threads = 0;
-  double time_limit = -1;   // seconds from the start of Solve; below 0: none
-  long long node_limit = -1;  // nodes bounded, the root included; below 0: none
-  // Set (from any thread, or a signal handler) to stop the search as soon
-  // as it can; Solve then returns kInterrupted with what it has. Null: never.
-  const std::atomic<bool>* stop = nullptr;
-  // Called about once a second, whenever the cover improves or the bound
-  // rises, and once at the end; from the search's threads (the calling one
-  // at the start and the end), one call at a time.
-  std::function<void(const Progress&)> on_progress;
-  // Called with each better cover (as on_progress: one call at a time):
-  // its cost and its columns, ascending.
-  std::function<void(long long cost, const std::vector<int>& columns)> on_cover;
-  // A known cover (columns in any order, repeats ignored), checked, taken
-  // as the first incumbent: Solve throws Error when it is not a cover.
-  std::vector<int> start;
-  // Checkpoints: the search's state (the instance's identity, the
-  // incumbent, every open node) is written to the file `checkpoint` every
-  // `checkpoint_every` seconds and when Solve ends, aside, synced and
-  // renamed, so that a kill at any moment leaves the last whole one (a
-  // symbolic link is followed, and the file it names replaced). With
-  // `resume`, Solve goes on from such a file instead of from the root; it
-  // throws Error, before searching, for a file that cannot be read, is
-  // damaged, or was written for another instance. "": none.
-  std::string checkpoint;
-  double checkpoint_every = 60;
-  std::string resume;
-  // Helpers in other processes (see HelperLink), beside `threads`; its
-  // calls come from one thread of the search, one at a time. Null: none.
-  // Not owned.
-  HelperLink* helpers = nullptr;
-};
-
-struct Result {
-  Status status = Status::kOptimal;
-  bool has_cover = false;
-  long long cost = 0;        // of the cover, with has_cover
-  std::vector<int> columns;  // the cover's columns, ascending
-  // A proven lower bound on every cover's cost: the cost itself with
-  // kOptimal, a weaker one when the search stopped early (before its first
-  // bound, only what the reduction knows: the cost of the columns every
-  // cheapest cover takes, or the sum of the costs below 0); 0 with kNoCover.
-  long long bound = 0;
-  long long nodes = 0;       // nodes bounded, the root included
-  double seconds = 0;        // wall-clock time in Solve
-  int uncovered_row = -1;    // with kNoCover: a row that no column covers; else -1
-  // The instance the search worked on, what the reduction (rules that keep
-  // an optimal cover) left of it: 0 rows when the reduction settled it.
-  int core_rows = 0;
-  int core_columns = 0;
-  // With Options::resume: the nodes (counted in `nodes`) and the seconds
-  // (not counted in `seconds`) that the runs before had spent.
-  long long resumed_nodes = 0;
-  double resumed_seconds = 0;
-  // Why the checkpoint file could not be written ("" when each time it
-  // was); the search went on without it.
-  std::string checkpoint_fault;
-  // The threads that searched: Options::threads (the cores, for 0; 4096 at
-  // most), or fewer when the system would start no more (a limit on the
-  // processes of the user, say); 0 when the search ended before it began.
-  int threads = 0;
-};
 
 // Solves `instance` to optimality, or until a limit or the stop flag ends
 // the search (the limits count from this call). The cover returned has

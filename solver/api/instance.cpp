@@ -62,7 +62,7 @@ Instance Instance::FromRows(std::vector<long long> costs, std::vector<std::vecto
   auto data = std::make_shared<detail::InstanceData>();
   data->instance.costs = std::move(costs);
   data->instance.matrix = MatrixFromRows(num_cols, row_lists);
-  return Instance(std::move(data));
+  return detail::InstanceAccess::Make(std::move(data));
 }
 
 Instance Instance::FromColumns(std::vector<long long> costs, std::vector<std::vector<int>> columns,
@@ -82,7 +82,7 @@ Instance Instance::FromColumns(std::vector<long long> costs, std::vector<std::ve
   auto data = std::make_shared<detail::InstanceData>();
   data->instance.costs = std::move(costs);
   data->instance.matrix = MatrixFromRows(static_cast<int>(data->instance.costs.size()), row_lists);
-  return Instance(std::move(data));
+  return detail::InstanceAccess::Make(std::move(data));
 }
 
 int Instance::num_rows() const { return data_->instance.num_rows(); }

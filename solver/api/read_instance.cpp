@@ -66,7 +66,7 @@ Instance ReadInstance(const std::string& path, Format format, ReadReport* report
   }
   auto data = std::make_shared<detail::InstanceData>();
   data->instance = InstanceFromLists(std::move(lists));
-  return Instance(std::move(data));
+  return detail::InstanceAccess::Make(std::move(data));
 }
 
 Instance ReadInstance(const std::string& path, Format format) {

@@ -1,6 +1,7 @@
 #include "api/instance_data.h"
 #include "bnb/distributed_search.h"
 #include "covsolve/covsolve.h"
+#include "covsolve/distributed.h"
 
 namespace covsolve {
 
@@ -13,7 +14,7 @@ struct SearchHelper::State {
 };
 
 SearchHelper::SearchHelper(const Instance& instance)
-    : state_(std::make_unique<State>(instance.data().instance)) {}
+    : state_(std::make_unique<State>(detail::InstanceAccess::Of(instance))) {}
 
 SearchHelper::~SearchHelper() = default;
 

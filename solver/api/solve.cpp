@@ -10,6 +10,7 @@
 #include "bnb/distributed_search.h"
 #include "bnb/search.h"
 #include "covsolve/covsolve.h"
+#include "covsolve/distributed.h"
 
 namespace covsolve {
 
@@ -162,7 +163,7 @@ Result Solve(const Instance& instance, const Options& options) {
   if (options.helpers != nullptr && options.helpers->helpers() > 0) settings.helpers = &channel;
   SearchResult found;
   try {
-    found = SolveInstance(instance.data().instance, settings);
+    found = SolveInstance(detail::InstanceAccess::Of(instance), settings);
   } catch (const CheckpointFault& fault) {
     throw Error(fault.path(), 0, fault.why());
   }
@@ -171,6 +172,7 @@ Result Solve(const Instance& instance, const Options& options) {
   result.has_cover = found.has_cover;
   result.cost = found.cost;
   result.columns = std::move(found.columns);
+  result.has_bound = found.has_bound;
   result.bound = found.has_bound ? found.bound : 0;
   result.nodes = found.nodes;
   result.seconds = found.seconds;
@@ -187,7 +189,7 @@ Result Solve(const Instance& instance, const Options& options) {
 
 bool CheckCover(const Instance& instance, const std::vector<int>& columns, long long* cost,
                 std::string* fault) {
-  const CoverInstance& data = instance.data().instance;
+  const CoverInstance& data = detail::InstanceAccess::Of(instance);
   std::vector<unsigned char> chosen(static_cast<std::size_t>(data.num_cols()), 0);
   std::vector<unsigned char> covered(static_cast<std::size_t>(data.num_rows()), 0);
   long long total = 0;

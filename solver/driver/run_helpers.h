@@ -1,6 +1,7 @@
 #pragma once
 
 #include "covsolve/covsolve.h"
+#include "covsolve/distributed.h"
 
 // The helpers of a run spread over processes (covsolve-mpi): told of each
 // file as the run takes it up, so that they read it while this process

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "covsolve/covsolve.h"
+#include "covsolve/distributed.h"
 #include "mpi/rank_messages.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "covsolve/covsolve.h"
+#include "covsolve/distributed.h"
 #include "driver/run_helpers.h"
 
 // Rank 0's side of covsolve-mpi: the other ranks as the run's helpers.

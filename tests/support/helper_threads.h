@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "covsolve/covsolve.h"
+#include "covsolve/distributed.h"
 
 // Helpers of a distributed search in this process: each is a thread with
 // a SearchHelper of its own instance, answering the messages it is sent in
