@@ -34,7 +34,10 @@ class HelperLink {
 // A helper's side of a search spread over processes, for one instance.
 class SearchHelper {
  public:
-  explicit SearchHelper(const Instance& instance);
+  // `advanced`: the master's Options::advanced, whose reduction settings
+  // must be the same for the helper to reduce the instance alike (a helper
+  // whose core differs is left out of the search, which goes on).
+  explicit SearchHelper(const Instance& instance, const Advanced& advanced = Advanced{});
   ~SearchHelper();
   SearchHelper(const SearchHelper&) = delete;
   SearchHelper& operator=(const SearchHelper&) = delete;

@@ -53,9 +53,11 @@ Format ParseFormat(const std::string& name) {
 Instance ReadInstance(const std::string& path, Format format, ReadReport* report,
                       const std::atomic<bool>* stop) {
   InstanceLists lists;
+  // The caller's flag alone stops the read.
+  StopToken token(stop, Clock::now(), -1.0, -1);
   try {
     ReadControl control;
-    control.stop = stop;
+    control.stop = &token;
     lists = ReadInstanceFile(path, ToFileFormat(format), control);
   } catch (const FileFault& fault) {
     throw Error(fault.path(), fault.line(), fault.text(), fault.system_error());

@@ -9,12 +9,12 @@ namespace covsolve {
 using namespace internal;
 
 struct SearchHelper::State {
-  explicit State(const CoverInstance& instance) : search(instance) {}
+  State(const CoverInstance& instance, const Advanced& advanced) : search(instance, advanced) {}
   HelperSearch search;
 };
 
-SearchHelper::SearchHelper(const Instance& instance)
-    : state_(std::make_unique<State>(detail::InstanceAccess::Of(instance))) {}
+SearchHelper::SearchHelper(const Instance& instance, const Advanced& advanced)
+    : state_(std::make_unique<State>(detail::InstanceAccess::Of(instance), advanced)) {}
 
 SearchHelper::~SearchHelper() = default;
 

@@ -1,9 +1,8 @@
-#include "bnb/cover_refinement.h"
+#include "bnb/primal_heuristics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/node_bounding.h"
 #include "lagrange/cover_local_search.h"
 
 namespace covsolve::internal {
@@ -11,62 +10,6 @@ namespace {
 
 // The shares of the rows that the taken columns cover, one per pass.
 constexpr double kShares[] = {0.3, 0.45, 0.6, 0.75, 0.9};
-// Passes in all, so that the refinement costs a bounded number of runs.
-constexpr int kMostPasses = 30;
-// On many columns a row (crew scheduling) and at least kDiveLeastRows
-// rows, a pass dives: after each run, the first columns that the greedy
-// takes from its multipliers are taken too, one for every
-// kDiveRowsPerColumn rows left, and the rest is bounded again from the
-// run's multipliers, until a run cuts the rest off or no row is left. On
-// rail507's rows repeated three and five times (1,521 and 2,535 rows, where
-// the search bounds a few nodes a second) this gave covers of 533 and 887
-// after 10 s against 544 and 910 (optimum 522 and 870). On rail507 itself
-// it found 176 at 1.3 s, but then the search found 175 and 174 only at 12.6
-// and 18.7 s, against 4.8 and 7.6 s without it (one thread; with two, 176
-// for 10 s against 175 at 5.3 s); on the instances of 50 to 80 % of its
-// rows, two covers better and the others the same. On the OR-Library sets,
-// NRG and NRH it found no better cover and cost each search a few
-// milliseconds. Elsewhere, then, a pass is one run.
-constexpr int kDiveLeastRows = 1000;
-constexpr int kDiveRowsPerColumn = 200;
-
-// Swaps of the local search (lagrange/cover_local_search.h), per column.
-// Where every column costs the same, 100: on the Steiner triple covering
-// instance of 243 columns it took the search's cover of 203 to 198 (the
-// best known). Elsewhere 10, which took scpnrg1's cover from 182 to 176
-// (the optimum) and scpnrh1's from 66 to 64, as 5 and 30 swaps a column
-// did (2 took scpnrg1's to 178 only). A swap reads the rows of the
-// columns of one row and weighs each column of the cover, so the swaps are
-// also held to kSwapEntryReads such reads in all (a few seconds).
-constexpr long long kEqualCostSwapsPerColumn = 100;
-constexpr long long kSwapsPerColumn = 10;
-constexpr double kSwapEntryReads = 4e9;
-// Where the refinement dives (large crew-scheduling instances) the local
-// search runs first, from the first cover, over the columns that the
-// root's multipliers like best: each row's kLikedPerRow columns of
-// smallest reduced cost, with the cover's. On rail507's rows repeated four
-// and five times (optimum 696 and 870) the covers after 10 s were 701 to
-// 703 and 875 to 881 over six seeds, against 706 and 879 to 881 without it;
-// three times, 525 to 527 against 524. Over the whole instance its swaps
-// found nothing better (the covers there were as cheap or dearer), nor over
-// 10 or 20 columns a row; with 100 swaps a column, 880 on five times.
-constexpr int kLikedPerRow = 5;
-constexpr long long kLikedSwapsPerColumn = 300;
-// Elsewhere the local search waits for this many nodes: on the instances
-// that the search settles sooner it cost more than it gave (on the B shape,
-// 50 rows of 100 columns each, 3 ms of a search of 12 ms). Run at once
-// where the costs are equal, it found stn135's optimum 103 at 0.17 s and
-// stn243's 198 at 1.0 s; after 1,000 nodes, 104 and 198 at 6.1 s. Each
-// later round (from the incumbent of then, with another seed) waits for ten
-// times the nodes and makes ten times the swaps, so that it costs the
-// search a share of its time: on scpnrh1 the second round, after 10,000
-// nodes, found 63 (the best known) at 14.8 s; on scpnre1 the three rounds
-// took 0.5 s of 33.5 s, on scpnrf1 the two 0.17 s of 8.4 s.
-constexpr long long kLocalSearchNodes = 1000;
-
-bool StopRequested(void* shared) {
-  return ShouldStop(static_cast<SearchShared*>(shared), false);
-}
 
 bool EqualCosts(const CoverInstance& core) {
   const std::vector<long long>& costs = core.costs;
@@ -75,13 +18,13 @@ bool EqualCosts(const CoverInstance& core) {
 
 // The swaps that keep a local search over `cols` columns of `nonzeros`
 // entries in all, on `rows` rows, from a cover of `cover_size` columns,
-// within kSwapEntryReads reads, at most `wanted`: a swap reads the rows of
+// within `reads` reads, at most `wanted`: a swap reads the rows of
 // one row's columns and the loss of each column of the cover.
 long long SwapsWithinReads(int rows, int cols, double nonzeros, std::size_t cover_size,
-                           double wanted) {
+                           double wanted, double reads) {
   const double reads_per_swap = static_cast<double>(cover_size) +
                                 nonzeros / std::max(1, rows) * nonzeros / std::max(1, cols);
-  return static_cast<long long>(std::min(wanted, kSwapEntryReads / std::max(1.0, reads_per_swap)));
+  return static_cast<long long>(std::min(wanted, reads / std::max(1.0, reads_per_swap)));
 }
 
 // The local search's settings (lagrange/cover_local_search.h) for `swaps`
@@ -97,8 +40,7 @@ CoverLocalSearch LocalSearchSettings(SearchShared* s, long long swaps, unsigned 
     const long long unit = s->core.costs[0];
     settings.target = EqualCosts(s->core) ? (bound + unit - 1) / unit * unit : bound;
   }
-  settings.should_stop = StopRequested;
-  settings.context = s;
+  settings.stop = &s->stop;
   return settings;
 }
 
@@ -106,7 +48,7 @@ CoverLocalSearch LocalSearchSettings(SearchShared* s, long long swaps, unsigned 
 void OfferIfCheaper(Worker* w, const std::vector<int>& cover) {
   long long cost = 0;
   for (int col : cover) cost += w->shared.core.costs[col];
-  if (cost < w->shared.incumbent.cost()) OfferCover(w, cover, cost);
+  if (cost < w->shared.incumbent.cost()) SubmitCover(w, cover, cost);
 }
 
 bool PositiveCosts(const std::vector<long long>& costs) {
@@ -115,31 +57,31 @@ bool PositiveCosts(const std::vector<long long>& costs) {
 
 // A cheaper cover from the incumbent by the local search, over every
 // column: its round `round` (from 0).
-// Not on crew scheduling (many columns a row) with unequal costs: there its
-// swaps over every column took a second or more (the reads' cap) and the
-// covers after 10 s were as cheap or dearer (rail507's rows repeated three
-// and five times, 526 and 884 against 524 and 879). Where the refinement
-// dives, the search over the liked columns below runs instead.
+// Not on crew scheduling (many columns a row) with unequal costs, where
+// its swaps over every column cost more than they found; where the
+// refinement dives, the search over the liked columns below runs instead.
 void SearchCheaperCovers(Worker* w, int round) {
   SearchShared* s = &w->shared;
   const std::vector<long long>& costs = s->core.costs;
   if (!PositiveCosts(costs)) return;
   const bool equal = EqualCosts(s->core);
-  if (!equal && ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols())) return;
+  if (!equal && ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols(), s->advanced)) return;
   const std::vector<int> start = s->incumbent.columns();
   const SparseMatrix& matrix = s->core.matrix;
   const double per_column =
-      static_cast<double>(equal ? kEqualCostSwapsPerColumn : kSwapsPerColumn) *
+      static_cast<double>(equal ? s->advanced.equal_cost_swaps_per_column
+                                : s->advanced.swaps_per_column) *
       std::pow(10.0, round);
   const long long swaps =
       SwapsWithinReads(matrix.num_rows, matrix.num_cols, static_cast<double>(matrix.nonzeros()),
-                       start.size(), per_column * matrix.num_cols);
+                       start.size(), per_column * matrix.num_cols, s->advanced.swap_entry_reads);
   const unsigned seed = static_cast<unsigned>(round) + 1;
   OfferIfCheaper(w, SearchCheaperCover(matrix, costs, start, LocalSearchSettings(s, swaps, seed)));
 }
 
 // A cheaper cover from the incumbent by the local search over the columns
-// that the root's multipliers like best (see kLikedPerRow): `root_rc` are
+// that the root's multipliers like best (each row's liked_per_row of
+// smallest reduced cost, with the cover's): `root_rc` are
 // their reduced costs, +infinity for the columns outside the root's
 // subproblem.
 void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc) {
@@ -152,7 +94,8 @@ void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc)
   std::vector<int> row_cols;
   for (int row = 0; row < matrix.num_rows; row++) {
     row_cols.assign(matrix.rows.begin(row), matrix.rows.end(row));
-    const auto best = row_cols.begin() + std::min<std::ptrdiff_t>(kLikedPerRow, row_cols.size());
+    const auto best =
+        row_cols.begin() + std::min<std::ptrdiff_t>(s->advanced.liked_per_row, row_cols.size());
     std::partial_sort(row_cols.begin(), best, row_cols.end(),
                       [&root_rc](int a, int b) { return root_rc[a] < root_rc[b]; });
     for (auto col = row_cols.begin(); col != best; ++col) {
@@ -168,7 +111,9 @@ void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc)
   }
   const int cols = static_cast<int>(among.size());
   const long long swaps = SwapsWithinReads(matrix.num_rows, cols, nonzeros, start.size(),
-                                           static_cast<double>(kLikedSwapsPerColumn) * cols);
+                                           static_cast<double>(s->advanced.liked_swaps_per_column) *
+                                               cols,
+                                           s->advanced.swap_entry_reads);
   OfferIfCheaper(w, SearchCheaperCoverAmong(matrix, s->core.costs, start, among,
                                             LocalSearchSettings(s, swaps, 1)));
 }
@@ -200,8 +145,9 @@ std::vector<Decision> TakenShare(const SearchShared& s, const std::vector<double
 
 }  // namespace
 
-bool RefinementDives(const CoverInstance& core) {
-  return core.num_rows() >= kDiveLeastRows && ManyColumnsPerRow(core.num_rows(), core.num_cols());
+bool RefinementDives(const CoverInstance& core, const Advanced& advanced) {
+  return core.num_rows() >= advanced.dive_least_rows &&
+         ManyColumnsPerRow(core.num_rows(), core.num_cols(), advanced);
 }
 
 void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
@@ -211,31 +157,33 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
   // Where every column costs the same (Steiner triple covering) the covers
   // are where the search falls short: the local search runs at once.
   if (EqualCosts(s->core) && s->cover_searches.exchange(1) == 0) SearchCheaperCovers(w, 0);
-  const bool dive = RefinementDives(s->core);
+  const bool dive = RefinementDives(s->core, s->advanced);
   if (dive) SearchCheaperCoversOverLiked(w, root_rc);
   int share = 0;
-  for (int pass = 0; pass < kMostPasses && share < static_cast<int>(std::size(kShares)); pass++) {
-    if (ShouldStop(s, false)) return;
+  for (int pass = 0;
+       pass < s->advanced.most_refinement_passes && share < static_cast<int>(std::size(kShares));
+       pass++) {
+    if (s->stop.Stopped()) return;
     const long long before = s->incumbent.cost();
     std::vector<Decision> taken = TakenShare(*s, root_rc, kShares[share]);
     std::vector<float> u = root_u;
     NodeState& node = w->node;
-    while (!ShouldStop(s, false) && node.Apply(nullptr, taken)) {
+    while (!s->stop.Stopped() && node.Apply(nullptr, taken)) {
       node.Build();
       if (node.sub().num_rows() == 0) {  // the columns taken cover every row
-        OfferSubCover(w, nullptr, 0);
+        SubmitSubCover(w, nullptr, 0);
         break;
       }
-      LoadMultipliers(w, u);
-      const DualOutcome outcome = BoundSubproblem(w, BoundKind::kTrial);
+      w->bounder.LoadMultipliers(node.sub(), u);
+      const DualOutcome outcome = BoundWithCovers(w, BoundKind::kTrial);
       if (!dive || outcome.cut_off || outcome.exact || outcome.stopped) break;
       const std::vector<int> greedy = GreedyCoverColumns(w);
       if (greedy.empty()) break;
-      const int more = std::max(1, node.sub().num_rows() / kDiveRowsPerColumn);
+      const int more = std::max(1, node.sub().num_rows() / s->advanced.dive_rows_per_column);
       for (int t = 0; t < more && t < static_cast<int>(greedy.size()); t++) {
         taken.push_back({greedy[t], true});
       }
-      u = SaveMultipliers(*w);
+      u = w->bounder.SavedMultipliers(node.sub());
       node.Clear();
     }
     node.Clear();
@@ -246,8 +194,8 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
 void SearchCheaperCoversWhenDue(Worker* w) {
   SearchShared* s = &w->shared;
   int round = s->cover_searches.load(std::memory_order_relaxed);
-  if (static_cast<double>(s->nodes.load(std::memory_order_relaxed)) <
-          kLocalSearchNodes * std::pow(10.0, round) ||
+  if (static_cast<double>(s->stop.nodes().load(std::memory_order_relaxed)) <
+          static_cast<double>(s->advanced.local_search_nodes) * std::pow(10.0, round) ||
       !s->cover_searches.compare_exchange_strong(round, round + 1) ||
       !s->incumbent.has_cover() || s->incumbent.outside()) {
     return;

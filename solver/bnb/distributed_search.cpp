@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "bnb/node_codec.h"
-#include "bnb/node_expansion.h"
+#include "bnb/node_loop.h"
+#include "bnb/primal_heuristics.h"
 
 // The messages, in ByteWriter's bytes. To a helper, the work: 'W', whether
 // the root's fixing follows (the first work of a search, with the core's
@@ -22,16 +23,6 @@ namespace {
 constexpr std::uint8_t kWork = 'W';
 constexpr std::uint8_t kReply = 'R';
 constexpr std::uint8_t kFault = 'F';
-
-// How long a helper works on one node and those below it before it sends
-// back what is left open: long enough that a message's way costs little
-// beside it, short enough that the nodes it holds back from the others,
-// and the incumbent it does not hear of, cost little too.
-constexpr double kHelperSeconds = 0.05;
-
-// How long the master waits for a reply before it looks again for nodes
-// to hand out and at its stop.
-constexpr double kPollSeconds = 0.002;
 
 std::string FaultMessage(const std::string& why) {
   ByteWriter out;
@@ -54,15 +45,16 @@ struct HelperSlot {
 // Each is given a fair share of what is left, so that all may work.
 // Returns the nodes reserved: 0 when none is left; -1 without a limit.
 long long ReserveNodes(SearchShared* s) {
-  const long long limit = s->settings.node_limit;
+  const long long limit = s->options.node_limit;
   if (limit < 0) return -1;
   const long long workers = s->threads + s->helpers;
-  long long nodes = s->nodes.load();
+  std::atomic<long long>& counted = s->stop.nodes();
+  long long nodes = counted.load();
   long long reserved = 0;
   do {
     if (nodes >= limit) return 0;
     reserved = std::max(1LL, (limit - nodes) / workers);
-  } while (!s->nodes.compare_exchange_weak(nodes, nodes + reserved));
+  } while (!counted.compare_exchange_weak(nodes, nodes + reserved));
   return reserved;
 }
 
@@ -77,7 +69,11 @@ std::string WorkMessage(const SearchShared& s, const OpenNode& node, bool set_up
   }
   out.U8(s.incumbent.has_cover() ? 1 : 0);
   out.I64(s.incumbent.cost());
-  out.F64(kHelperSeconds);
+  // How long a helper works on the node and those below it before it
+  // sends back what is left open: long enough that a message's way costs
+  // little beside it, short enough that the nodes it holds back from the
+  // others, and the incumbent it does not hear of, cost little too.
+  out.F64(s.advanced.helper_seconds);
   out.I64(allowance);
   EncodeNode(node, &out);
   return out.bytes();
@@ -107,7 +103,7 @@ bool CoversCore(const CoverInstance& core, const std::vector<int>& cols, long lo
 // cover and files its open nodes, the first as its dive. A fault, or a
 // reply that cannot be read, loses the helper, and the node it had goes
 // back to the others.
-void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::string& reply,
+void TakeReply(Worker* w, HelperLink* link, int h, int slot, const std::string& reply,
                HelperSlot* helper) {
   SearchShared* s = &w->shared;
   std::string why;
@@ -120,7 +116,7 @@ void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::strin
       why = "its reply is not one";
     } else {
       const long long bounded = in.I64();
-      s->nodes += helper->allowance < 0 ? bounded : bounded - helper->allowance;
+      s->stop.nodes() += helper->allowance < 0 ? bounded : bounded - helper->allowance;
       helper->allowance = -1;
       const bool has_cover = in.U8() != 0;
       const long long cost = in.I64();
@@ -129,7 +125,7 @@ void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::strin
       if (has_cover && !CoversCore(s->core, cols, cost)) {
         why = "it sent a cover that does not cover";
       } else {
-        if (has_cover) OfferCover(w, cols, cost);
+        if (has_cover) SubmitCover(w, cols, cost);
         const std::size_t count = in.Count(1);
         std::vector<std::unique_ptr<OpenNode>> open;
         for (std::size_t k = 0; k < count; k++) {
@@ -145,7 +141,7 @@ void TakeReply(Worker* w, HelperChannel* link, int h, int slot, const std::strin
   } catch (const ByteFault& fault) {
     why = std::string("its reply is damaged: ") + fault.what();
   }
-  if (helper->allowance > 0) s->nodes -= helper->allowance;  // a reply without its count
+  if (helper->allowance > 0) s->stop.nodes() -= helper->allowance;  // a reply without its count
   helper->allowance = -1;
   helper->node = nullptr;
   if (why.empty()) {
@@ -170,7 +166,7 @@ class TakenBack {
       HelperSlot& helper = (*helpers_)[h];
       if (helper.node == nullptr) continue;
       s_->queue.PutBack(s_->threads + static_cast<int>(h));
-      if (helper.allowance > 0) s_->nodes -= helper.allowance;
+      if (helper.allowance > 0) s_->stop.nodes() -= helper.allowance;
     }
   }
 
@@ -181,14 +177,15 @@ class TakenBack {
 
 }  // namespace
 
-void ServeHelpers(SearchShared* s, HelperChannel* link) {
+void ServeHelpers(SearchShared* s, HelperLink* link) {
   Worker w(s, s->threads);
-  std::vector<HelperSlot> helpers(static_cast<std::size_t>(link->count()));
+  std::vector<HelperSlot> helpers(static_cast<std::size_t>(link->helpers()));
   const TakenBack taken_back(s, &helpers);
   int out = 0;  // nodes out with the helpers
   for (;;) {
-    const bool stopping = ShouldStop(s, true);
-    for (int h = 0; h < link->count() && !stopping; h++) {
+    const bool stopping = s->stop.StoppedBetweenNodes();
+    ReportWhenDue(s, false);
+    for (int h = 0; h < link->helpers() && !stopping; h++) {
       HelperSlot& helper = helpers[h];
       if (helper.node != nullptr || helper.lost) continue;
       const int slot = s->threads + h;
@@ -213,19 +210,21 @@ void ServeHelpers(SearchShared* s, HelperChannel* link) {
     if (out == 0 && (stopping || s->queue.Finished())) break;
     int h = -1;
     std::string reply;
-    if (!link->Receive(&h, &reply, kPollSeconds)) continue;
-    if (h < 0 || h >= link->count() || helpers[h].node == nullptr) continue;  // not asked for
+    // How long the master waits for a reply before it looks again for
+    // nodes to hand out and at its stop.
+    if (!link->Receive(&h, &reply, s->advanced.helper_poll_seconds)) continue;
+    if (h < 0 || h >= link->helpers() || helpers[h].node == nullptr) continue;  // not asked for
     TakeReply(&w, link, h, s->threads + h, reply, &helpers[h]);
     out--;
-    if (!s->settings.checkpoint.empty()) SaveCheckpointWhenDue(s);
+    if (!s->options.checkpoint.empty()) SaveCheckpointWhenDue(s);
   }
   s->queue.Wake();
 }
 
-HelperSearch::HelperSearch(const CoverInstance& instance)
-    : reduced_(Reduce(instance, [] { return false; })),
-      core_hash_(InstanceHash(reduced_.core)) {
-  shared_ = std::make_unique<SearchShared>(reduced_, settings_, Clock::now(), 1);
+HelperSearch::HelperSearch(const CoverInstance& instance, const Advanced& advanced)
+    : reduced_(Reduce(instance, nullptr)), core_hash_(InstanceHash(reduced_.core)) {
+  options_.advanced = advanced;
+  shared_ = std::make_unique<SearchShared>(reduced_, options_, start_, Clock::now(), 1, 0);
   shared_->bounded = true;
   worker_ = std::make_unique<Worker>(shared_.get(), 0);
 }
@@ -266,30 +265,20 @@ std::string HelperSearch::Expand(const std::string& message) {
   if (!in.AtEnd()) throw ByteFault("bytes follow the node");
   if (master_has_cover) s->incumbent.OfferOutside(master_cost);
 
-  // The allowance is this work's node limit, which the sons' bounding
+  // The allowance is this work's node budget, which the sons' bounding
   // heeds too; the stop it makes is this work's alone.
-  const Clock::time_point start = Clock::now();
-  settings_.node_limit = allowance;
-  {
-    std::lock_guard<std::mutex> lock(s->stop_mutex);
-    s->stopped = false;
-    s->stop = SearchStatus::kOptimal;
-  }
-  s->nodes = 0;
+  s->stop.Restart(allowance);
   s->queue.File(0, std::move(node));
-  for (;;) {
-    if (s->stopped.load() || (allowance >= 0 && s->nodes.load() >= allowance)) break;
-    if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) break;
-    const OpenNode* father = s->queue.TryTake(0);
-    if (father == nullptr) break;
-    RefreshDropped(w);
-    ExpandNode(w, *father);
-    s->queue.Done(0);
-  }
+  NodeLoop loop;
+  loop.wait = false;
+  loop.until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(seconds));
+  loop.duties = false;
+  RunNodeLoop(w, loop);
 
   ByteWriter out;
   out.U8(kReply);
-  out.I64(s->nodes.load());
+  out.I64(s->stop.nodes().load());
   const bool better = s->incumbent.has_cover() && !s->incumbent.outside() &&
                       (!master_has_cover || s->incumbent.cost() < master_cost);
   out.U8(better ? 1 : 0);

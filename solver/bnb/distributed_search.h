@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bnb/search_state.h"
+#include "covsolve/distributed.h"
 #include "problem/cover_instance.h"
 #include "problem/reduction.h"
 
@@ -19,31 +20,20 @@
 
 namespace covsolve::internal {
 
-// The master's link to its helpers, numbered 0 .. count() - 1.
-class HelperChannel {
- public:
-  virtual ~HelperChannel() = default;
-  virtual int count() const = 0;
-  // Sends `message` to `helper`.
-  virtual void Send(int helper, const std::string& message) = 0;
-  // Waits up to `seconds` for a message from any helper: true with it.
-  virtual bool Receive(int* helper, std::string* message, double seconds) = 0;
-  // `helper` answered with a fault (`why`): it is sent nothing more in
-  // this search, and the node it had is searched by the others.
-  virtual void Lost(int helper, const std::string& why) = 0;
-};
-
-// The master's side: hands nodes to the helpers of `link` until the search
-// is over or stops, and waits for every node out before it returns. Runs
-// on a thread of its own beside the search's threads, once the root is
-// bounded; the helpers have the queue's slots past the threads'.
-void ServeHelpers(SearchShared* s, HelperChannel* link);
+// The master's side: hands nodes to the helpers of `link` (the caller's,
+// covsolve/distributed.h) until the search is over or stops, and waits for
+// every node out before it returns. Runs on a thread of its own beside the
+// search's threads, once the root is bounded; the helpers have the queue's
+// slots past the threads'.
+void ServeHelpers(SearchShared* s, HelperLink* link);
 
 // A helper's side, for one instance: its core (the master's, as the same
 // reduction makes it) and the scratch of one thread.
 class HelperSearch {
  public:
-  explicit HelperSearch(const CoverInstance& instance);
+  // With the method's settings `advanced`, which must be the master's for
+  // its reduction to make the same core.
+  HelperSearch(const CoverInstance& instance, const Advanced& advanced);
   ~HelperSearch();
   HelperSearch(const HelperSearch&) = delete;
   HelperSearch& operator=(const HelperSearch&) = delete;
@@ -57,7 +47,8 @@ class HelperSearch {
   std::string Expand(const std::string& message);
 
   ReducedInstance reduced_;
-  SearchSettings settings_;
+  Options options_;
+  StartCover start_;
   std::uint64_t core_hash_ = 0;
   bool set_up_ = false;  // the root's fixing has come
   std::unique_ptr<SearchShared> shared_;

@@ -49,6 +49,7 @@ Incumbent::Held Incumbent::Snapshot() const {
   held.cost = cost();
   held.outside = outside_;
   held.columns = columns_;
+  held.version = version();
   return held;
 }
 

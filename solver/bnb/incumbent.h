@@ -42,6 +42,7 @@ class Incumbent {
     long long cost = 0;
     bool outside = false;
     std::vector<int> columns;  // core columns; empty while outside
+    int version = 0;
   };
   Held Snapshot() const;
   // Counts the covers taken, so that a thread can tell that its fixing

@@ -5,26 +5,26 @@
 #include "bnb/node_store.h"
 #include "bnb/search_state.h"
 
-// Expanding a node: making its sons (bounding each, fixing columns by its
-// bound, and filing it, offering it as a cover, or dropping it), as every
-// thread of a search does and as a helper of a distributed search does on
-// the nodes it is sent. Each is made in the worker's scratch and filed in
-// its search's queue under the worker's slot.
+// Expanding a node: making its sons, each bounded, fixed by its bound and
+// filed, offered as a cover, or dropped, as every thread of a search does
+// and as a helper of a distributed search does on the nodes it is sent.
+// Each is made in the worker's scratch and filed in its search's queue
+// under the worker's slot.
 
 namespace covsolve::internal {
 
 // Files the node being made, whose decisions are `path` plus those made
 // while making it, with `bound`, the multipliers `u` (per core row; null:
-// those of the node's own run) and the branching column `branch`.
+// those of its own bounding) and its branching (its column -1: a limit
+// stopped its making, and it is to be made again).
 void KeepOpen(Worker* w, const DecisionPath& path, int depth, double bound,
-              const PackedMultipliers* u, int branch, std::vector<int> orbit = {},
-              bool symmetric = false);
+              const PackedMultipliers* u, Branching branching);
 
 // Fixes what the bound of the node being made allows, and files the node
-// with its branching column, unless its columns decided to 1 then cover
-// every row (that cover is offered) or no free column is left (nothing
-// below it then covers). `look_for_symmetry`: the node's subproblem may
-// have symmetries (its father's had, or it is the root).
+// with its branching, unless its columns decided to 1 then cover every
+// row (that cover is offered) or no free column is left (nothing below it
+// then covers). `look_for_symmetry`: the node's subproblem may have
+// symmetries (its father's had, or it is the root).
 void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
                 bool look_for_symmetry);
 

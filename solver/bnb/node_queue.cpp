@@ -94,7 +94,7 @@ bool NodeQueue::Idle() const {
   return true;
 }
 
-const OpenNode* NodeQueue::TakeNext(int thread, const std::function<bool()>& stopping) {
+const OpenNode* NodeQueue::TakeNext(int thread, StopToken* stop) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::unique_ptr<OpenNode> node = std::move(dive_[thread]);
   while (node == nullptr) {
@@ -106,7 +106,7 @@ const OpenNode* NodeQueue::TakeNext(int thread, const std::function<bool()>& sto
       filed_.notify_all();  // the others are done too
       return nullptr;
     }
-    if (stopping()) return nullptr;
+    if (stop->StoppedBetweenNodes()) return nullptr;
     filed_.wait_for(lock, kWaitSlice);
   }
   return HoldFor(thread, std::move(node));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bnb/node_store.h"
+#include "problem/stop_token.h"
 
 // Which open node a thread of the search expands next, shared by all of
 // them. Each thread has a dive slot: the first son of its expansion that
@@ -33,12 +34,12 @@ class NodeQueue {
   void File(int thread, std::unique_ptr<OpenNode> node);
   // The next node for `thread` to expand: its dive, else the heap's best.
   // While the heap is empty but another thread holds a node (its sons may
-  // come), waits, looking at `stopping` now and then. Null when nothing is
-  // left to search, or when `stopping` holds. The node stays the queue's,
+  // come), waits, asking `stop` (between nodes) now and then. Null when
+  // nothing is left to search, or when the search stops. The node stays the queue's,
   // held for the thread (its bound in the proven one, itself in what
   // ForEachNode visits) until Done or PutBack: a thread that unwinds
   // while it expands the node frees nothing that a checkpoint may read.
-  const OpenNode* TakeNext(int thread, const std::function<bool()>& stopping);
+  const OpenNode* TakeNext(int thread, StopToken* stop);
   // The same without waiting: null when nothing is open for `slot` now.
   const OpenNode* TryTake(int slot);
   // `thread` has made the sons of the node it holds: that node is freed

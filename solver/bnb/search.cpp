@@ -1,5 +1,7 @@
 #include "bnb/search.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -8,13 +10,10 @@
 #include <thread>
 #include <utility>
 
-#include "bnb/branching.h"
-#include "bnb/cover_refinement.h"
 #include "bnb/distributed_search.h"
-#include "bnb/incumbent.h"
-#include "bnb/node_bounding.h"
 #include "bnb/node_expansion.h"
-#include "bnb/search_state.h"
+#include "bnb/node_loop.h"
+#include "bnb/primal_heuristics.h"
 #include "problem/reduction.h"
 
 // Glossary. The core is what the reduction leaves of the instance; the
@@ -24,58 +23,87 @@
 namespace covsolve::internal {
 namespace {
 
-// The most entries (row-column pairs) of a root subproblem whose
-// symmetries are looked for: Steiner triple covering instances of up to
-// 243 columns have 30,000; finding the symmetries of instances of 10^5
-// entries and more cost more than they gave on the crew-scheduling ones.
-constexpr std::size_t kMostSymmetryEntries = 50000;
+// The most threads a search starts: far above any machine's cores, and
+// few enough that starting them all takes a fraction of a second.
+constexpr int kMostThreads = 4096;
+
+// The cores this process may run on; 1 when that cannot be told.
+int UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
+}
+
+// The root's subgradient multipliers over the core: per core row (0 for
+// the rows its decisions cover), with their reduced costs per core column
+// (+infinity for the columns outside its subproblem). The cover refinement
+// starts from these, not from the LP's duals that the root may take for
+// its bound (a vertex, with many rows at 0, by which the greedy weighs the
+// columns poorly).
+struct RootMultipliers {
+  std::vector<float> u;
+  std::vector<double> rc;
+};
+
+RootMultipliers SaveRootMultipliers(Worker* w) {
+  const Subproblem& sub = w->node.sub();
+  RootMultipliers root;
+  root.u = w->bounder.SavedMultipliers(sub);
+  root.rc.assign(static_cast<std::size_t>(w->shared.core.num_cols()), HUGE_VAL);
+  for (int j = 0; j < sub.num_cols(); j++) root.rc[sub.col_id[j]] = w->bounder.rc()[j];
+  return root;
+}
 
 // On large crew-scheduling instances the cover refinement runs between
-// the root's subgradient run and its LP, which may take minutes there (on
-// a random instance of rail2586's size, more than 150 s, all of it in
-// CLP): the dives then improve the cover from the first seconds. The root
-// is built again after it, with the run's multipliers and reduced costs
-// from `root` (the multipliers in single precision, as they go to the
-// root's sons anyway).
-void RefineBeforeRootLp(Worker* w, const CoreMultipliers& root) {
+// the root's subgradient run and its LP, which may take minutes there: the
+// dives then improve the cover from the first seconds. The root is built
+// again after it, with the run's multipliers and reduced costs from `root`
+// (the multipliers in single precision, as they go to the root's sons
+// anyway).
+void RefineBeforeRootLp(Worker* w, const RootMultipliers& root) {
   w->node.Clear();
   RefineIncumbent(w, root.u, root.rc);
   w->node.Apply(nullptr, {});
   w->node.Build();
-  LoadMultipliers(w, root.u);
   const Subproblem& sub = w->node.sub();
-  for (int j = 0; j < sub.num_cols(); j++) w->rc[j] = root.rc[sub.col_id[j]];
+  w->bounder.LoadMultipliers(sub, root.u);
+  for (int j = 0; j < sub.num_cols(); j++) w->bounder.rc()[j] = root.rc[sub.col_id[j]];
 }
+
+// Between the steps of the root's long run, what the caller is due.
+void ReportBetweenRootSteps(Worker* w) { ReportWhenDue(&w->shared, false); }
 
 // Bounds the whole core at the root, on the calling thread. Returns false
 // when the root settles the instance (or a limit stops it) and nothing is
-// left to search. The multipliers of the root's subgradient run go to
-// *root; the refinement runs here where it dives, else after the root.
-bool BoundRoot(Worker* w, CoreMultipliers* root, bool file_root) {
+// left to search. The root's subgradient multipliers go to *root; the
+// refinement runs here where it dives, else after the root.
+bool BoundRoot(Worker* w, RootMultipliers* root, bool file_root) {
   SearchShared* s = &w->shared;
-  s->nodes = 1;
+  s->stop.nodes() = 1;
   NodeState& node = w->node;
   node.Apply(nullptr, {});
   node.Build();
   if (node.sub().num_rows() == 0) {
     s->bounded = true;  // by the cover its decisions make, which is optimal
-    OfferSubCover(w, nullptr, 0);
+    SubmitSubCover(w, nullptr, 0);
     node.Clear();
     return false;
   }
-  LoadRootMultipliers(w);
-  DualOutcome outcome = BoundSubproblem(w, BoundKind::kRoot, root);
+  w->bounder.LoadRootMultipliers(node.sub());
+  DualOutcome outcome = BoundWithCovers(w, BoundKind::kRoot, ReportBetweenRootSteps);
+  *root = SaveRootMultipliers(w);
   // Until the root is filed, its bound stands for it (also when memory
   // runs out before it is).
   s->queue.Hold(w->thread, outcome.bound - outcome.margin);
   s->bounded = true;
   if (!outcome.exact && !outcome.cut_off && !outcome.stopped) {
-    if (RefinementDives(s->core)) RefineBeforeRootLp(w, *root);
-    BoundByLp(w, &outcome);
+    if (RefinementDives(s->core, s->advanced)) RefineBeforeRootLp(w, *root);
+    BoundByLpWithCovers(w, &outcome);
   }
   const double bound = outcome.bound - outcome.margin;
   s->queue.Hold(w->thread, bound);
-  s->root_fixing.Keep(bound, s->core.num_cols(), node.sub(), w->rc);
+  s->root_fixing.Keep(bound, s->core.num_cols(), node.sub(), w->bounder.rc());
   w->dropped_version = -1;  // the fixing is new
   RefreshDropped(w);
   if (outcome.cut_off || s->incumbent.Beaten(bound)) {
@@ -87,32 +115,20 @@ bool BoundRoot(Worker* w, CoreMultipliers* root, bool file_root) {
   // with no fixing, so that its bound stands. A resumed search files the
   // nodes of its checkpoint instead: its root's run gives the fixing only.
   if (file_root && outcome.stopped) {
-    KeepOpen(w, DecisionPath(), 1, bound, nullptr,
-             BranchColumn(node, w->rc, LpBranching{}, node.decided().size()));
+    Branching branching;
+    branching.column =
+        BranchColumn(node, w->bounder.rc(), LpBranching{}, node.decided().size(), s->advanced);
+    KeepOpen(w, DecisionPath(), 1, bound, nullptr, std::move(branching));
   } else if (file_root) {
     // Symmetries are looked for on subproblems of a size where finding
     // them costs less than bounding them.
-    FixAndFile(w, DecisionPath(), 1, bound, node.sub().cols.entries.size() <= kMostSymmetryEntries);
+    const bool look = node.sub().cols.entries.size() <=
+                      static_cast<std::size_t>(s->advanced.most_symmetry_entries);
+    FixAndFile(w, DecisionPath(), 1, bound, look);
   }
   s->queue.Done(w->thread);
   node.Clear();
   return !outcome.stopped && (!file_root || s->queue.size() > 0);
-}
-
-// One thread's part of the search: expands open nodes, its dive first,
-// until none is left or the search stops.
-void ExpandNodes(Worker* w) {
-  SearchShared* s = &w->shared;
-  const auto stopping = [s] { return LimitReached(s, true); };
-  while (!ShouldStop(s, true)) {
-    const OpenNode* father = s->queue.TakeNext(w->thread, stopping);
-    if (father == nullptr) return;
-    RefreshDropped(w);
-    ExpandNode(w, *father);
-    s->queue.Done(w->thread);
-    SearchCheaperCoversWhenDue(w);
-    if (!s->settings.checkpoint.empty()) SaveCheckpointWhenDue(s);
-  }
 }
 
 // Runs `work` on a thread of the search, ending the whole search on a
@@ -124,13 +140,13 @@ void RunGuarded(SearchShared* s, const Work& work) {
   try {
     work();
   } catch (const std::bad_alloc&) {
-    StopSearch(s, SearchStatus::kOutOfMemory);
+    s->stop.Stop(Status::kOutOfMemory);
   } catch (...) {
     {
-      std::lock_guard<std::mutex> lock(s->stop_mutex);
+      std::lock_guard<std::mutex> lock(s->failure_mutex);
       if (!s->failure) s->failure = std::current_exception();
     }
-    StopSearch(s, SearchStatus::kInterrupted);
+    s->stop.Stop(Status::kInterrupted);
   }
   s->queue.Wake();
 }
@@ -146,21 +162,16 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
     for (auto& node : *resumed) s->queue.File(first->thread, std::move(node));
     resumed->clear();
   }
-  // The refinement starts from the subgradient's multipliers, not from the
-  // LP's duals that the root may have taken for its bound: rail507's rows
-  // repeated three and five times ended 10 s at 524 and 880 against 533
-  // and 887 (on the instances of fewer rows, where a refinement pass is a
-  // single run, the covers were within 1 either way).
-  CoreMultipliers root;
+  RootMultipliers root;
   if (!BoundRoot(first, &root, !resuming)) return;
-  if (!RefinementDives(s->core)) RefineIncumbent(first, root.u, root.rc);
+  if (!RefinementDives(s->core, s->advanced)) RefineIncumbent(first, root.u, root.rc);
   // A thread that cannot be started (the system gives the process no
   // more, or no memory for one) leaves the search to those that could be:
   // no more are tried, and the result says how many searched.
-  std::vector<std::thread> helpers;
-  const auto start = [&helpers](auto work) {
+  std::vector<std::thread> others;
+  const auto start = [&others](auto work) {
     try {
-      helpers.emplace_back(std::move(work));
+      others.emplace_back(std::move(work));
       return true;
     } catch (const std::system_error&) {
       return false;
@@ -170,13 +181,13 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
   };
   // The helpers are served from a thread of their own.
   if (s->helpers > 0) {
-    start([s] { RunGuarded(s, [s] { ServeHelpers(s, s->settings.helpers); }); });
+    start([s] { RunGuarded(s, [s] { ServeHelpers(s, s->options.helpers); }); });
   }
   for (int t = 1; t < s->threads; t++) {
     const bool started = start([s, t] {
       RunGuarded(s, [s, t] {
         Worker worker(s, t);  // memory for its scratch may run out too
-        ExpandNodes(&worker);
+        RunNodeLoop(&worker, NodeLoop{});
       });
     });
     if (!started) {
@@ -184,33 +195,35 @@ void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenN
       break;
     }
   }
-  RunGuarded(s, [first] { ExpandNodes(first); });
-  for (std::thread& helper : helpers) helper.join();
+  RunGuarded(s, [first] { RunNodeLoop(first, NodeLoop{}); });
+  for (std::thread& other : others) other.join();
 }
 
 // The result's status and bound, in the instance's terms: found while the
 // open nodes still count in the bound.
-void FillStatusAndBound(const SearchShared& s, SearchResult* result) {
-  result->nodes = s.nodes.load();
+void FillStatusAndBound(const SearchShared& s, Result* result) {
+  result->nodes = s.stop.nodes().load();
   // A limit seen once the bound had already met the cover (the last open
   // node settled, or a stopped run that proved it) stops nothing.
   long long bound = 0;
   const bool has_bound = GlobalBound(s, &bound);
-  const bool settled =
-      !s.stopped.load() || (s.incumbent.has_cover() && has_bound && bound >= s.incumbent.cost());
-  result->status = settled ? SearchStatus::kOptimal : s.stop;
+  const bool settled = !s.stop.stopped() ||
+                       (s.incumbent.has_cover() && has_bound && bound >= s.incumbent.cost());
+  result->status = settled ? Status::kOptimal : s.stop.reason();
   result->has_bound = settled || has_bound;
-  result->bound = (settled ? s.incumbent.cost() : bound) + s.taken_cost;
+  result->bound = result->has_bound
+                      ? s.reduced.InstanceCost(settled ? s.incumbent.cost() : bound)
+                      : 0;
 }
 
-// The result's cover in the instance's numbering: the core cover and the
-// columns the reduction took, or the start cover while nothing beat it.
-void FillCover(const SearchShared& s, const SearchSettings& settings, SearchResult* result) {
+// The result's cover in the instance's numbering: the core cover mapped
+// back, or the start cover while nothing beat it.
+void FillCover(const SearchShared& s, Result* result) {
   result->has_cover = s.incumbent.has_cover();
   if (!result->has_cover) return;
-  result->cost = s.incumbent.cost() + s.taken_cost;
-  result->columns = s.incumbent.outside() ? settings.start
-                                          : InstanceColumns(s.reduced, s.incumbent.columns());
+  result->cost = s.reduced.InstanceCost(s.incumbent.cost());
+  result->columns =
+      s.incumbent.outside() ? s.start.columns : s.reduced.InstanceColumns(s.incumbent.columns());
 }
 
 // Frees the nodes left in `queue` on up to `threads` threads: a search
@@ -260,103 +273,96 @@ void ReleaseOpenNodes(NodeQueue* queue, int threads) {
   for (std::thread& other : others) other.join();
 }
 
-// The stop flag and the time limit, for the reduction; *status says which
-// held.
-bool ShouldStopBeforeSearch(const SearchSettings& settings, Clock::time_point start,
-                            SearchStatus* status) {
-  if (settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed)) {
-    *status = SearchStatus::kInterrupted;
-    return true;
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (settings.time_limit >= 0.0 && seconds >= settings.time_limit) {
-    *status = SearchStatus::kTimeLimit;
-    return true;
-  }
-  return false;
-}
-
-// The result of a search stopped (with `status`) before it began: the
-// better of the start cover and the checkpoint's, if any, and the bound
-// that holds for every cover, the sum of the costs below 0.
-void StoppedBeforeSearch(const CoverInstance& instance, const SearchSettings& settings,
-                         const Checkpoint& resumed, SearchStatus status, SearchResult* result) {
+// The result of a search stopped before it began: the better of the start
+// cover and the checkpoint's, if any, and the bound that holds for every
+// cover, the sum of the costs below 0.
+void StoppedBeforeSearch(const CoverInstance& instance, const StartCover& start,
+                         const Checkpoint& resumed, Status status, Result* result) {
   result->status = status;
   result->has_bound = true;
+  result->bound = 0;
   for (long long cost : instance.costs) result->bound += std::min(cost, 0LL);
-  const bool start_better =
-      settings.has_start && (!resumed.has_cover || settings.start_cost < resumed.cost);
+  const bool start_better = start.given && (!resumed.has_cover || start.cost < resumed.cost);
   result->has_cover = start_better || resumed.has_cover;
-  result->cost = start_better ? settings.start_cost : resumed.cost;
-  result->columns = start_better ? settings.start : resumed.cover;
+  result->cost = start_better ? start.cost : resumed.cost;
+  result->columns = start_better ? start.columns : resumed.cover;
   result->nodes = resumed.nodes;
+}
+
+// The first cover of the search: the caller's start, or the checkpoint's
+// when it is better.
+StartCover FirstCover(const StartCover& start, const Checkpoint& resumed) {
+  if (!resumed.has_cover || (start.given && start.cost <= resumed.cost)) return start;
+  StartCover first;
+  first.given = true;
+  first.columns = resumed.cover;
+  first.cost = resumed.cost;
+  return first;
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
 
-SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& settings) {
-  const Clock::time_point start = Clock::now();
-  SearchResult result;
+Result SolveInstance(const CoverInstance& instance, const Options& options,
+                     const StartCover& start) {
+  const Clock::time_point started = Clock::now();
+  Result result;
   // The checkpoint to go on from is read and checked first, so that one
   // that does not fit is refused however soon the search stops, and the
   // cover of one that fits is reported even then.
   Checkpoint resumed;
-  if (!settings.resume.empty()) resumed = ReadCheckpoint(settings.resume, instance);
+  if (!options.resume.empty()) resumed = ReadCheckpoint(options.resume, instance);
   result.resumed_nodes = resumed.nodes;
   result.resumed_seconds = resumed.seconds;
-  SearchStatus stop = SearchStatus::kOptimal;
-  const ReducedInstance reduced = Reduce(instance, [&settings, &start, &stop] {
-    return ShouldStopBeforeSearch(settings, start, &stop);
-  });
+  // The reduction heeds the flag and the time limit; the search has a
+  // stop of its own, on the same clock.
+  StopToken reduction_stop(options.stop, started, options.time_limit, -1);
+  const ReducedInstance reduced = Reduce(instance, &reduction_stop);
   if (reduced.stopped) {
-    StoppedBeforeSearch(instance, settings, resumed, stop, &result);
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    StoppedBeforeSearch(instance, start, resumed, reduction_stop.reason(), &result);
+    result.seconds = SecondsSince(started);
     return result;
   }
   if (reduced.uncoverable_row >= 0) {
-    result.status = SearchStatus::kNoCover;
+    result.status = Status::kNoCover;
     result.uncovered_row = reduced.uncoverable_row;
     result.nodes = resumed.nodes;
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.seconds = SecondsSince(started);
     return result;
   }
   result.core_rows = reduced.core.num_rows();
-  result.core_cols = reduced.core.num_cols();
-  // A resumed search starts from its checkpoint's incumbent, kept as a
-  // cover from outside the core (in the instance's columns), when it is
-  // better than the caller's start.
-  SearchSettings local = settings;
-  if (!settings.resume.empty()) {
-    DecodeOpenNodes(settings.resume, reduced, &resumed);
-    if (resumed.has_cover && (!local.has_start || resumed.cost < local.start_cost)) {
-      local.has_start = true;
-      local.start = resumed.cover;
-      local.start_cost = resumed.cost;
-    }
-  }
-  SearchShared s(reduced, local, start, std::max(1, local.threads));
+  result.core_columns = reduced.core.num_cols();
+  if (!options.resume.empty()) DecodeOpenNodes(options.resume, reduced, &resumed);
+  const StartCover first = FirstCover(start, resumed);
+  const int threads =
+      std::min(kMostThreads, options.threads > 0 ? options.threads : UsableCores());
+  const int helpers = options.helpers != nullptr ? options.helpers->helpers() : 0;
+  SearchShared s(reduced, options, first, started, threads, helpers);
   s.resumed_nodes = resumed.nodes;
   s.resumed_seconds = resumed.seconds;
-  if (!local.checkpoint.empty() || !local.resume.empty() || s.helpers > 0) {
+  if (!options.checkpoint.empty() || !options.resume.empty() || helpers > 0) {
     s.identity = IdentityOf(instance, reduced);
   }
-  if (!local.checkpoint.empty()) s.next_checkpoint = local.checkpoint_every;
-  if (local.has_start) s.incumbent.OfferOutside(local.start_cost - reduced.taken_cost);
+  if (!options.checkpoint.empty()) s.next_checkpoint = options.checkpoint_every;
+  if (first.given) s.incumbent.OfferOutside(reduced.CoreCost(first.cost));
   {
-    Worker first(&s, 0);
+    Worker worker(&s, 0);
     try {
-      RunSearch(&s, &first, local.resume.empty() ? nullptr : &resumed.open);
+      RunSearch(&s, &worker, options.resume.empty() ? nullptr : &resumed.open);
     } catch (const std::bad_alloc&) {
       // On the calling thread, before the tree's threads: the root's
       // bounding or filing. What the queue holds still bounds every cover
       // not yet seen.
-      StopSearch(&s, SearchStatus::kOutOfMemory);
+      s.stop.Stop(Status::kOutOfMemory);
     }
   }
   if (s.failure) std::rethrow_exception(s.failure);
   // The last checkpoint: where the search ended (nothing open when it is
   // over), so that a run stopped by a limit or a signal can go on.
-  if (!local.checkpoint.empty()) SaveCheckpoint(&s);
+  if (!options.checkpoint.empty()) SaveCheckpoint(&s);
   FillStatusAndBound(s, &result);
   result.nodes += resumed.nodes;
   result.checkpoint_fault = std::move(s.checkpoint_fault);
@@ -364,10 +370,10 @@ SearchResult SolveInstance(const CoverInstance& instance, const SearchSettings& 
   // The last report, while the open nodes still count in the bound; then
   // the memory they hold is given back, before the cover takes any (memory
   // that ran out in the search has its best chance then).
-  ReportProgress(&s, true);
+  ReportWhenDue(&s, true);
   ReleaseOpenNodes(&s.queue, s.threads);
-  FillCover(s, local, &result);
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  FillCover(s, &result);
+  result.seconds = SecondsSince(started);
   return result;
 }
 

@@ -1,64 +1,70 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "bnb/brancher.h"
 #include "bnb/checkpoint.h"
 #include "bnb/incumbent.h"
+#include "bnb/node_bounder.h"
 #include "bnb/node_queue.h"
-#include "bnb/pseudo_costs.h"
-#include "bnb/search.h"
 #include "bnb/subproblem.h"
-#include "bnb/symmetry.h"
+#include "covsolve/types.h"
 #include "lagrange/cover_heuristic.h"
-#include "lagrange/dual_bound.h"
-#include "lagrange/lp_relaxation.h"
 #include "problem/cover_instance.h"
 #include "problem/reduction.h"
+#include "problem/stop_token.h"
 
 // The state of one search: what its threads share (the core, the
-// incumbent, the root's fixing, the open nodes, the counters, limits and
-// progress), and what each thread has for itself (the scratch of the node
-// it makes and bounds). The core's columns and rows are numbered its own
-// way; everything here is in its numbering, and the instance's shows only
-// in what is reported.
+// incumbent, the root's fixing, the open nodes, the stop, the counters and
+// the reports), and what each thread has for itself (the scratch of the
+// node it makes and bounds). The core's columns and rows are numbered its
+// own way; everything here is in its numbering, and the instance's shows
+// only in what is reported, through the reduction (problem/reduction.h).
 
 namespace covsolve::internal {
 
-using Clock = std::chrono::steady_clock;
+// A cover of the instance known beforehand (Options::start, or a
+// checkpoint's): its columns, ascending without repeats, checked by whoever
+// gives it, and its cost.
+struct StartCover {
+  bool given = false;
+  std::vector<int> columns;
+  long long cost = 0;
+};
 
 struct SearchShared {
-  SearchShared(const ReducedInstance& reduced_instance, const SearchSettings& search_settings,
-               Clock::time_point started, int thread_count);
+  SearchShared(const ReducedInstance& reduced_instance, const Options& search_options,
+               const StartCover& start_cover, Clock::time_point started, int thread_count,
+               int helper_count);
 
   const ReducedInstance& reduced;
   const CoverInstance& core;
-  const SearchSettings& settings;
-  const long long taken_cost;  // of the columns the reduction took: core costs leave it out
-  const Clock::time_point start;
+  const Options& options;
+  const Advanced& advanced;  // options.advanced
+  const StartCover& start;   // in the instance's columns
   const int threads;
+  const int helpers;  // of a distributed search: their slots follow the threads'
   // Of `threads`, those that search: fewer once one could not be started.
   std::atomic<int> threads_started;
-  const int helpers;  // of a distributed search: their slots follow the threads'
 
+  // The flag, the deadline and the node budget; the nodes bounded are
+  // counted in it. Once stopped, every thread's work ends.
+  StopToken stop;
   Incumbent incumbent;
   RootFixing root_fixing;  // kept by the root, read by every thread after
   NodeQueue queue;
-  std::atomic<long long> nodes{0};
   std::atomic<long long> next_id{0};
-  std::atomic<bool> bounded{false};  // the root's run has ended
-  std::atomic<int> cover_searches{0};  // the local search's rounds begun (bnb/cover_refinement.h)
-
-  // The first stop (a limit, the stop flag, memory, a callback's fault)
-  // ends every thread's work; `stop` says which.
-  std::atomic<bool> stopped{false};
-  std::mutex stop_mutex;
-  SearchStatus stop = SearchStatus::kOptimal;
-  std::exception_ptr failure;  // what a callback threw, thrown on by SolveInstance
+  std::atomic<bool> bounded{false};    // the root's run has ended
+  std::atomic<int> cover_searches{0};  // the local search's rounds begun
+  // What a callback or the helpers' link threw, thrown on by SolveInstance.
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
 
   // Checkpoints: the search's identity, what a resumed search brings, and
   // when the next one is due (seconds since the start; +inf: never).
@@ -69,20 +75,21 @@ struct SearchShared {
   std::mutex checkpoint_mutex;   // one writer at a time, over the fault too
   std::string checkpoint_fault;  // the first write that failed
 
-  // The callbacks are called one at a time, under this. The threads ask
-  // whether a report is due every few steps of every run: they read when
-  // the next one is due and the bound last reported without the lock,
-  // which they take only when a report is to be made.
+  // Reports to the caller (Options::on_progress and on_cover), one at a
+  // time under report_mutex, made between nodes: the threads read without
+  // the lock whether one is due.
   std::mutex report_mutex;
-  std::atomic<double> next_progress;  // seconds since the start
-  std::atomic<long long> bound_reported{0};  // the bound when BoundRose last saw it rise
+  std::atomic<double> next_progress;         // seconds since the start
+  std::atomic<long long> bound_reported{0};  // the proven bound last reported
+  std::atomic<int> cover_reported{0};        // the incumbent's version on_cover saw last
 
-  double Seconds() const;
+  double Seconds() const { return stop.Seconds(); }
 };
 
-// One thread's part of a search: the scratch of the node it makes and
-// bounds, and its own copy of the columns that the root's fixing drops
-// (brought up to date when it sees a better incumbent).
+// One thread's part of a search: the node it makes, its bounder, its
+// brancher and the scratch of its covers, and its own copy of the columns
+// that the root's fixing drops (brought up to date when it sees a better
+// incumbent).
 struct Worker {
   Worker(SearchShared* shared_search, int thread_index);
 
@@ -91,44 +98,16 @@ struct Worker {
   std::vector<unsigned char> dropped;  // per core column
   int dropped_version = 0;             // the incumbent's version `dropped` follows
   NodeState node;
-  std::vector<double> u;   // multipliers, per sub row
-  std::vector<float> father_u;  // the father's multipliers unpacked, per core row
-  std::vector<double> rc;  // reduced costs, per sub column
-  DualWorkspace dual;
+  NodeBounder bounder;
+  Brancher brancher;
   CoverWorkspace greedy;
   std::vector<int> scratch_cover;
-  // Symmetries: looked for at the root, and below a node whose subproblem
-  // had some.
-  SubproblemSymmetry symmetry;
-  int root_improvements = 0;
-  // The LP relaxation of the nodes it bounds, on a core of many columns a
-  // row (made at its first use), and its solution at the node bounded
-  // last, per sub column (empty when it has none).
-  std::unique_ptr<LpRelaxation> lp;
-  std::vector<double> lp_x;
-  // What its trials taught the branching on the LP's solutions.
-  std::unique_ptr<PseudoCosts> pseudo_costs;
+  std::vector<float> father_u;  // a father's multipliers unpacked, per core row
+  int root_improvements = 0;    // the root's better bounds so far
 };
-
-// The LP solution of the node just bounded, per sub column, or null.
-inline const double* LpSolution(const Worker& w) {
-  return w.lp_x.empty() ? nullptr : w.lp_x.data();
-}
-
-// The columns of a core cover in the instance's numbering, with the
-// columns the reduction took, ascending.
-std::vector<int> InstanceColumns(const ReducedInstance& reduced, const std::vector<int>& cols);
 
 // Brings the worker's dropped columns up to the incumbent.
 void RefreshDropped(Worker* w);
-
-// Offers a cover of the core (its columns, their cost) to the incumbent;
-// a better one drops columns by the root's reduced costs and is reported.
-void OfferCover(Worker* w, const std::vector<int>& cols, long long cost);
-
-// Offers the columns decided to 1 at the node being made together with
-// the sub columns `sub_cols[0 .. count)` of its subproblem.
-void OfferSubCover(Worker* w, const int* sub_cols, int count);
 
 // The best proven bound on the core, a whole number: the smallest bound of
 // the open nodes and of those the threads hold, or the incumbent's cost
@@ -138,8 +117,11 @@ void OfferSubCover(Worker* w, const int* sub_cols, int count);
 // stopped at once may leave).
 bool GlobalBound(const SearchShared& s, long long* bound);
 
-// Reports the progress when `force` is set or a report is due.
-void ReportProgress(SearchShared* s, bool force);
+// Reports to the caller what is due: a better cover to on_cover, and the
+// progress to on_progress when a second has passed, the proven bound has
+// risen or the cover improved since the last report; everything, with
+// `force`. Called between nodes; whatever a callback throws is thrown on.
+void ReportWhenDue(SearchShared* s, bool force);
 
 // Writes the search's checkpoint now (the nodes the threads hold counted
 // among the open ones). A write that fails is kept in checkpoint_fault and
@@ -148,24 +130,5 @@ void SaveCheckpoint(SearchShared* s);
 
 // Writes it when one is due; between nodes.
 void SaveCheckpointWhenDue(SearchShared* s);
-
-// Stops the search with `status`, unless it has stopped already.
-void StopSearch(SearchShared* s, SearchStatus status);
-
-// Checks the limits and the stop flag; once one holds it stays so, for
-// every thread. The node limit counts the nodes bounded, the root
-// included, and is looked at between nodes (`between_nodes`); within a
-// run it holds once the node being bounded lies beyond it.
-bool ShouldStop(SearchShared* s, bool between_nodes);
-
-// Counts a node about to be bounded: false, with the search stopped at
-// its node limit, when the nodes bounded have reached it. Threads that
-// look at the limit together take its last node one of them only.
-bool ClaimNode(SearchShared* s);
-
-// The same without the progress report that ShouldStop makes when one is
-// due: it takes no lock but the stop's, so that it may be asked while the
-// queue's lock is held.
-bool LimitReached(SearchShared* s, bool between_nodes);
 
 }  // namespace covsolve::internal

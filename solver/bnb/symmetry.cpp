@@ -9,24 +9,6 @@
 namespace covsolve::internal {
 namespace {
 
-// A search for automorphisms is costly (SubproblemSymmetry::Costly) when it
-// takes more than kCostlyNodesPerVertex search nodes a vertex, and more than
-// kCostlySearchNodes in all (a small graph's search is cheap whatever its
-// shape).
-constexpr double kCostlyNodesPerVertex = 4.0;
-constexpr double kCostlySearchNodes = 1000.0;
-// The search for automorphisms is abandoned once its search nodes times
-// the graph's size (vertices and edges) pass this. bliss has no limit of
-// its own, and on the root of a crew-scheduling instance (133 of rail507's
-// rows, 14,734 vertices) its search ran for minutes, past any time limit,
-// finding thousands of generators (each pair of like columns one); with
-// this limit the whole instance is proved in 0.2 s. The work of the
-// Steiner triple covering instances of 27 to 243 columns stays far below
-// it (stn243's root, the largest: 62 nodes, 39,447 vertices and edges, 2.4
-// million), as does that of 300 alike pieces (90,600 nodes, 2,700, 0.25
-// billion in 27 ms), whereas 3,000 such pieces took 21 s whole.
-constexpr double kMostSearchWork = 1e9;
-
 // Thrown from the generators' hook to abandon bliss's search.
 struct SearchAbandoned {};
 
@@ -43,7 +25,13 @@ int SubproblemSymmetry::Find(int vertex) {
 // Each generator joins every vertex with its image: the orbits are the
 // classes that all generators together make. Then the search is abandoned
 // (by a throw, which Compute catches) when it is to stop or has outgrown
-// kMostSearchWork.
+// its work's limit: bliss has no limit of its own, and on crew-scheduling
+// instances its search could run for minutes, past any time limit.
+SubproblemSymmetry::SubproblemSymmetry(const Advanced& advanced)
+    : costly_nodes_per_vertex_(advanced.costly_symmetry_nodes_per_vertex),
+      costly_nodes_(advanced.costly_symmetry_nodes),
+      most_work_(advanced.most_symmetry_work) {}
+
 void SubproblemSymmetry::OnGenerator(void* self, unsigned int count, const unsigned int* image) {
   SubproblemSymmetry* symmetry = static_cast<SubproblemSymmetry*>(self);
   for (unsigned int v = 0; v < count; v++) {
@@ -52,15 +40,14 @@ void SubproblemSymmetry::OnGenerator(void* self, unsigned int count, const unsig
     if (a != b) symmetry->parent_[std::max(a, b)] = std::min(a, b);
   }
   const double work = static_cast<double>(symmetry->stats_->get_nof_nodes()) * symmetry->graph_size_;
-  if (work > kMostSearchWork ||
-      (symmetry->should_stop_ != nullptr && symmetry->should_stop_(symmetry->context_))) {
+  if (work > symmetry->most_work_ ||
+      (symmetry->stop_ != nullptr && symmetry->stop_->Stopped())) {
     throw SearchAbandoned{};
   }
 }
 
 void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsigned char>& excluded,
-                                 const std::vector<unsigned char>& covered,
-                                 bool (*should_stop)(void*), void* context) {
+                                 const std::vector<unsigned char>& covered, StopToken* stop) {
   // The graph: a vertex per free column, coloured by its cost (the
   // colours of the costs in ascending order, so that equal costs share
   // one), a vertex per row still to cover, in a colour of its own, and an
@@ -106,8 +93,7 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   const double vertices = static_cast<double>(graph.get_nof_vertices());
   stats_ = &stats;
   graph_size_ = vertices + static_cast<double>(edges);
-  should_stop_ = should_stop;
-  context_ = context;
+  stop_ = stop;
   abandoned_ = false;
   try {
     graph.find_automorphisms(stats, &SubproblemSymmetry::OnGenerator, this);
@@ -117,7 +103,7 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   stats_ = nullptr;
   const double search_nodes = static_cast<double>(stats.get_nof_nodes());
   costly_ = abandoned_ ||
-            (search_nodes > kCostlySearchNodes && search_nodes > kCostlyNodesPerVertex * vertices);
+            (search_nodes > costly_nodes_ && search_nodes > costly_nodes_per_vertex_ * vertices);
   // A column is moved when its orbit holds another column (rows, in a
   // colour of their own, never share an orbit with a column).
   std::vector<int> columns_in(parent_.size(), 0);

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "bnb/subproblem.h"
+#include "covsolve/types.h"
+#include "problem/stop_token.h"
 
 // Symmetry of a node's subproblem, for orbital branching. Many instances
 // (Steiner triple covering above all: unit costs, every column alike) have
@@ -24,24 +26,26 @@ namespace covsolve::internal {
 
 class SubproblemSymmetry {
  public:
+  // With the limits of `advanced`: a search for automorphisms is costly
+  // past costly_symmetry_nodes search nodes and costly_symmetry_nodes_per_vertex
+  // a vertex (a small graph's search is cheap whatever its shape), and
+  // abandoned once its search nodes times the graph's size pass
+  // most_symmetry_work.
+  explicit SubproblemSymmetry(const Advanced& advanced = Advanced{});
+
   // Finds the automorphisms of `sub` less the columns in `excluded` (per
   // sub column, non-zero: not free) and the rows in `covered` (per sub row,
   // non-zero: no longer to cover). The search for them is abandoned, with
   // the automorphisms found so far (whose orbits are then parts of the
   // true ones, and as exact to branch on), once its work outgrows
-  // kMostSearchWork (symmetry.cpp) or `should_stop(context)` holds (null:
-  // never). Both are looked at as bliss reports each automorphism it finds.
+  // its limit or `stop` holds (null: never). Both
+  // are looked at as bliss reports each automorphism it finds.
   void Compute(const Subproblem& sub, const std::vector<unsigned char>& excluded,
-               const std::vector<unsigned char>& covered,
-               bool (*should_stop)(void*) = nullptr, void* context = nullptr);
+               const std::vector<unsigned char>& covered, StopToken* stop = nullptr);
   // True when some automorphism moves a column.
   bool Moves() const { return moves_; }
   // True when finding them took a search long beside the graph's size,
-  // or was abandoned. On subproblems of crew-scheduling instances (hundreds
-  // of small symmetries, each pair of like columns a generator of its own)
-  // it took 18 to 38 search nodes a vertex, and a call cost 10 to 100
-  // times a node's bounding; on the Steiner triple covering instances,
-  // whose symmetries pay, 0.7 or fewer.
+  // or was abandoned: below such a node none is looked for.
   bool Costly() const { return costly_; }
   // True when the search was abandoned.
   bool Abandoned() const { return abandoned_; }
@@ -59,8 +63,10 @@ class SubproblemSymmetry {
   // edges) and what may stop it.
   const bliss::Stats* stats_ = nullptr;
   double graph_size_ = 0.0;
-  bool (*should_stop_)(void*) = nullptr;
-  void* context_ = nullptr;
+  StopToken* stop_ = nullptr;
+  double costly_nodes_per_vertex_;
+  double costly_nodes_;
+  double most_work_;
   int Find(int vertex);
   static void OnGenerator(void* self, unsigned int count, const unsigned int* image);
 };

@@ -188,8 +188,7 @@ std::vector<int> SearchCheaperCover(const SparseMatrix& matrix, const std::vecto
   int dropped = -1;  // the column the last swap dropped
   int taken = -1;    // the column the last swap took
   for (long long swap = 0; swap < settings.swaps; swap++) {
-    if (swap % kStopCheckSwaps == 0 && settings.should_stop != nullptr &&
-        settings.should_stop(settings.context)) {
+    if (swap % kStopCheckSwaps == 0 && settings.stop != nullptr && settings.stop->Stopped()) {
       break;
     }
     if (state.uncovered().empty()) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "problem/sparse_matrix.h"
+#include "problem/stop_token.h"
 
 // A local search for cheaper covers. Given a cover, it looks for one
 // cheaper than the best found so far. The loss of a column of the cover is
@@ -30,8 +31,7 @@ struct CoverLocalSearch {
   long long swaps = 0;                      // swaps at most
   long long target = 0;                     // stop at a cover of this cost or less
   unsigned seed = 1;                        // for the random choices (the same search for a seed)
-  bool (*should_stop)(void*) = nullptr;     // asked every few hundred swaps (null: never)
-  void* context = nullptr;
+  StopToken* stop = nullptr;                // asked every few hundred swaps (null: never)
 };
 
 // The cheapest cover found from `cover` (columns of `matrix` that cover

@@ -85,6 +85,14 @@ Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced
   return {value, terms * kMarginFactor * magnitude + column_errors};
 }
 
+// The same, into *value and *margin.
+void Evaluate(const DualProblem& problem, const double* u, double* reduced_cost, int* cover,
+              double* value, double* margin) {
+  const Evaluation evaluation = Evaluate(problem, u, reduced_cost, cover);
+  *value = evaluation.value;
+  *margin = evaluation.margin;
+}
+
 }  // namespace
 
 DualWorkspace::DualWorkspace(int rows, int cols)
@@ -190,163 +198,220 @@ bool Hopeless(const DualSettings& settings, int iteration, double bound, double*
   return bound + rise * windows_left <= Cutoff(settings);
 }
 
-// The listener is asked whether to stop every kStopCheckEvery steps: the
-// question reads the clock and may take a lock, which on small instances
-// cost as much as a step.
+// The stop is asked every kStopCheckEvery steps: the question reads the
+// clock, which on small instances costs as much as a step.
 constexpr int kStopCheckEvery = 8;
 
-bool ShouldStop(const DualListener* listener, int iteration) {
-  return iteration > 0 && iteration % kStopCheckEvery == 0 && listener != nullptr &&
-         listener->should_stop != nullptr && listener->should_stop(listener->context);
-}
-
-// Takes the full evaluation `evaluation` at `u` (with its reduced costs
-// `rc`; `exact` when its Lagrangian solution covers every row) as the best
-// bound when it is. Returns true when the run is to end: its bound cuts
-// the node off, or it is exact.
-bool TakeFullEvaluation(const DualProblem& problem, const DualSettings& settings,
-                        const Evaluation& evaluation, bool exact, const double* u,
-                        const double* rc, const DualCore* core, double* best_u,
-                        const DualListener* listener, DualOutcome* outcome) {
-  if (evaluation.value > outcome->bound || (exact && evaluation.value >= outcome->bound)) {
-    outcome->bound = evaluation.value;
-    outcome->margin = evaluation.margin;
-    outcome->exact = exact;
-    std::memcpy(best_u, u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
-    if (listener != nullptr && listener->on_better != nullptr) {
-      listener->on_better(listener->context, u, rc, core);
-    }
-    if (evaluation.value - evaluation.margin > Cutoff(settings)) {
-      outcome->cut_off = true;
-      return true;
-    }
-  }
-  return exact;
-}
-
-// The run with a pricing core (lagrange/pricing_core.h): the steps over
-// the core, every pricing_interval of them a full evaluation, which alone
-// is a bound (and gives the listener its multipliers), and a new core from
-// its reduced costs. The step factor follows the core's values, the
-// quantity the steps move.
-void RunDualWithCore(const DualProblem& problem, const DualSettings& settings, double* u,
-                     double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
-                     DualOutcome* outcome) {
-  double* rc = workspace->reduced_cost.data();
-  double* best_u = workspace->best.data();
-  *outcome = DualOutcome{};
-  outcome->bound = -HUGE_VAL;
-  double factor = settings.step_factor;
-  int stall = 0;
-  double best_core_value = -HUGE_VAL;
-  std::memcpy(best_u, u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
-  DualProblem core{};
-  bool priced_last = false;  // the multipliers have not moved since the last pricing
-  double window_start = -HUGE_VAL;
-  for (int iteration = 0; iteration < settings.max_iterations; iteration++) {
-    if (ShouldStop(listener, iteration)) {
-      outcome->stopped = true;
-      break;
-    }
-    if (Hopeless(settings, iteration, outcome->bound, &window_start)) break;
-    if (iteration % settings.pricing_interval == 0) {
-      const Evaluation full = Evaluate(problem, u, rc, workspace->cover.data());
-      const bool exact = Subgradient(problem, u, workspace) == 0.0;
-      priced_last = true;
-      // The core of these reduced costs comes first, so that the listener
-      // can build its cover from it.
-      BuildPricingCore(problem, rc, settings.core_per_row, workspace);
-      core = PricingCoreView(problem, *workspace);
-      const DualCore seen{core, workspace->core_cols.data(), workspace->core_reduced_cost.data()};
-      if (TakeFullEvaluation(problem, settings, full, exact, u, rc, &seen, best_u, listener,
-                             outcome)) {
-        break;
-      }
-    }
-    double* core_rc = workspace->core_reduced_cost.data();
-    const Evaluation on_core = Evaluate(core, u, core_rc, workspace->cover.data());
-    const double norm = Subgradient(core, u, workspace);
-    if (on_core.value > best_core_value) {
-      best_core_value = on_core.value;
-      stall = 0;
-    } else if (++stall >= settings.stall_limit) {
-      factor /= 2.0;
-      stall = 0;
-      if (factor < settings.min_step_factor) break;
-    }
-    // The core's Lagrangian solution covers every row: only a full
-    // pricing can tell whether it is the instance's too.
-    if (norm == 0.0) break;
-    Step(problem.num_rows, factor, Target(settings), on_core.value, norm,
-         workspace->subgradient.data(), u);
-    priced_last = false;
-  }
-  if (!priced_last && !outcome->cut_off && !outcome->stopped) {
-    const Evaluation full = Evaluate(problem, u, rc, workspace->cover.data());
-    const bool exact = Subgradient(problem, u, workspace) == 0.0;
-    TakeFullEvaluation(problem, settings, full, exact, u, rc, nullptr, best_u, listener, outcome);
-  }
-  std::memcpy(u, best_u, sizeof(double) * static_cast<std::size_t>(problem.num_rows));
-  double margin = 0.0;
-  EvaluateDual(problem, u, reduced_cost, &margin);
+bool ShouldStop(const DualSettings& settings, int iteration) {
+  return iteration > 0 && iteration % kStopCheckEvery == 0 && settings.stop != nullptr &&
+         settings.stop->Stopped();
 }
 
 }  // namespace
 
-void RunDual(const DualProblem& problem, const DualSettings& settings, double* u,
-             double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
-             DualOutcome* outcome) {
-  if (settings.core_per_row > 0 && settings.pricing_interval > 0) {
-    RunDualWithCore(problem, settings, u, reduced_cost, workspace, listener, outcome);
-    return;
-  }
-  const std::size_t row_bytes = sizeof(double) * static_cast<std::size_t>(problem.num_rows);
-  double* rc = workspace->reduced_cost.data();
-  double* best_u = workspace->best.data();
-  *outcome = DualOutcome{};
-  outcome->bound = -HUGE_VAL;
-  double factor = settings.step_factor;
-  int stall = 0;
-  std::memcpy(best_u, u, row_bytes);
-  double window_start = -HUGE_VAL;
+DualRun::DualRun(const DualProblem& problem, const DualSettings& settings, double* u,
+                 double* reduced_cost, DualWorkspace* workspace)
+    : problem_(problem),
+      settings_(settings),
+      priced_(settings.core_per_row > 0 && settings.pricing_interval > 0),
+      u_(u),
+      reduced_cost_(reduced_cost),
+      rc_(workspace->reduced_cost.data()),
+      best_u_(workspace->best.data()),
+      workspace_(workspace),
+      factor_(settings.step_factor) {
+  outcome_.bound = -HUGE_VAL;
+  std::memcpy(best_u_, u_, sizeof(double) * static_cast<std::size_t>(problem_.num_rows));
+}
 
-  for (int iteration = 0; iteration < settings.max_iterations; iteration++) {
-    if (ShouldStop(listener, iteration)) {
-      outcome->stopped = true;
+DualRun::Event DualRun::Next() {
+  Flow flow = Flow::kContinue;
+  switch (phase_) {
+    case Phase::kEnded:
+      return Event::kEnded;
+    case Phase::kAfterBetter:
+      phase_ = Phase::kRunning;
+      flow = AfterBetter();
       break;
-    }
-    if (Hopeless(settings, iteration, outcome->bound, &window_start)) break;
-    const Evaluation evaluation = Evaluate(problem, u, rc, workspace->cover.data());
-    const double norm = Subgradient(problem, u, workspace);
-    // With a zero norm every row is covered, those with a positive
-    // multiplier exactly once: the Lagrangian solution is a cover whose
-    // cost is the true L(u), so no bound can exceed it and the run is over.
-    const bool exact = norm == 0.0;
-    if (evaluation.value > outcome->bound || (exact && evaluation.value >= outcome->bound)) {
-      outcome->bound = evaluation.value;
-      outcome->margin = evaluation.margin;
-      outcome->exact = exact;
-      std::memcpy(best_u, u, row_bytes);
-      stall = 0;
-      if (listener != nullptr && listener->on_better != nullptr) {
-        listener->on_better(listener->context, u, rc, nullptr);
-      }
-      if (evaluation.value - evaluation.margin > Cutoff(settings)) {
-        outcome->cut_off = true;
-        break;
-      }
-    } else if (++stall >= settings.stall_limit) {
-      factor /= 2.0;
-      stall = 0;
-      if (factor < settings.min_step_factor) break;
-    }
-    if (exact) break;
-    Step(problem.num_rows, factor, Target(settings), evaluation.value, norm,
-         workspace->subgradient.data(), u);
+    case Phase::kAfterPricedBetter:
+      phase_ = Phase::kRunning;
+      flow = EndsAfterPricing(true) ? Flow::kEnd : PricedRest();
+      break;
+    case Phase::kAfterLastBetter:
+      phase_ = Phase::kRunning;
+      CutOffByLast();
+      return Finish();
+    case Phase::kRunning:
+      break;
   }
-  std::memcpy(u, best_u, row_bytes);
+  while (flow == Flow::kContinue) flow = priced_ ? PricedIteration() : Iteration();
+  if (flow == Flow::kPause) return Event::kBetter;
+  if (priced_ && !priced_last_ && !outcome_.cut_off && !outcome_.stopped) {
+    // The core's steps ended since the last pricing: a last full
+    // evaluation at the multipliers reached, which may be a bound too.
+    Price();
+    if (TakeIfBetter()) {
+      better_core_ = nullptr;
+      if (settings_.pause_on_better) {
+        phase_ = Phase::kAfterLastBetter;
+        return Event::kBetter;
+      }
+      CutOffByLast();
+    }
+  }
+  return Finish();
+}
+
+// The first steps of an iteration, shared by both kinds of run: false
+// when the run is to end (stopped, or hopeless).
+bool DualRun::Goes() {
+  if (iteration_ >= settings_.max_iterations) return false;
+  if (ShouldStop(settings_, iteration_)) {
+    outcome_.stopped = true;
+    return false;
+  }
+  return !Hopeless(settings_, iteration_, outcome_.bound, &window_start_);
+}
+
+// Takes the evaluation at hand (value_, margin_, exact_) as the best bound
+// when it is one; true when it was.
+bool DualRun::TakeIfBetter() {
+  if (!(value_ > outcome_.bound || (exact_ && value_ >= outcome_.bound))) return false;
+  outcome_.bound = value_;
+  outcome_.margin = margin_;
+  outcome_.exact = exact_;
+  std::memcpy(best_u_, u_, sizeof(double) * static_cast<std::size_t>(problem_.num_rows));
+  return true;
+}
+
+DualRun::Flow DualRun::Iteration() {
+  if (!Goes()) return Flow::kEnd;
+  Evaluate(problem_, u_, rc_, workspace_->cover.data(), &value_, &margin_);
+  norm_ = Subgradient(problem_, u_, workspace_);
+  // With a zero norm every row is covered, those with a positive
+  // multiplier exactly once: the Lagrangian solution is a cover whose
+  // cost is the true L(u), so no bound can exceed it and the run is over.
+  exact_ = norm_ == 0.0;
+  if (TakeIfBetter()) {
+    stall_ = 0;
+    better_core_ = nullptr;
+    if (settings_.pause_on_better) {
+      phase_ = Phase::kAfterBetter;
+      return Flow::kPause;
+    }
+    return AfterBetter();
+  }
+  if (++stall_ >= settings_.stall_limit) {
+    factor_ /= 2.0;
+    stall_ = 0;
+    if (factor_ < settings_.min_step_factor) return Flow::kEnd;
+  }
+  return Moves();
+}
+
+DualRun::Flow DualRun::AfterBetter() {
+  if (value_ - margin_ > Cutoff(settings_)) {
+    outcome_.cut_off = true;
+    return Flow::kEnd;
+  }
+  return Moves();
+}
+
+DualRun::Flow DualRun::Moves() {
+  if (exact_) return Flow::kEnd;
+  Step(problem_.num_rows, factor_, Target(settings_), value_, norm_,
+       workspace_->subgradient.data(), u_);
+  iteration_++;
+  return Flow::kContinue;
+}
+
+// A full evaluation, and the pricing core of its reduced costs (lagrange/
+// pricing_core.h), built first so that a cover can be built from it.
+void DualRun::Price() {
+  Evaluate(problem_, u_, rc_, workspace_->cover.data(), &value_, &margin_);
+  exact_ = Subgradient(problem_, u_, workspace_) == 0.0;
+  priced_last_ = true;
+}
+
+// The run with a pricing core: the steps over the core, every
+// pricing_interval of them a full evaluation, which alone is a bound, and
+// a new core from its reduced costs. The step factor follows the core's
+// values, the quantity the steps move.
+DualRun::Flow DualRun::PricedIteration() {
+  if (!Goes()) return Flow::kEnd;
+  if (iteration_ % settings_.pricing_interval == 0) {
+    Price();
+    BuildPricingCore(problem_, rc_, settings_.core_per_row, workspace_);
+    core_ = PricingCoreView(problem_, *workspace_);
+    seen_ = DualCore{core_, workspace_->core_cols.data(), workspace_->core_reduced_cost.data()};
+    const bool better = TakeIfBetter();
+    if (better) {
+      better_core_ = &seen_;
+      if (settings_.pause_on_better) {
+        phase_ = Phase::kAfterPricedBetter;
+        return Flow::kPause;
+      }
+    }
+    if (EndsAfterPricing(better)) return Flow::kEnd;
+  }
+  return PricedRest();
+}
+
+// After a full evaluation: true when the run is to end, its bound (when
+// it was `better`) cutting the node off, or its Lagrangian solution
+// covering every row.
+bool DualRun::EndsAfterPricing(bool better) {
+  if (better && value_ - margin_ > Cutoff(settings_)) {
+    outcome_.cut_off = true;
+    return true;
+  }
+  return exact_;
+}
+
+DualRun::Flow DualRun::PricedRest() {
+  double* core_rc = workspace_->core_reduced_cost.data();
+  double core_value = 0.0;
+  double core_margin = 0.0;
+  Evaluate(core_, u_, core_rc, workspace_->cover.data(), &core_value, &core_margin);
+  const double norm = Subgradient(core_, u_, workspace_);
+  if (core_value > best_core_value_) {
+    best_core_value_ = core_value;
+    stall_ = 0;
+  } else if (++stall_ >= settings_.stall_limit) {
+    factor_ /= 2.0;
+    stall_ = 0;
+    if (factor_ < settings_.min_step_factor) return Flow::kEnd;
+  }
+  // The core's Lagrangian solution covers every row: only a full
+  // pricing can tell whether it is the instance's too.
+  if (norm == 0.0) return Flow::kEnd;
+  Step(problem_.num_rows, factor_, Target(settings_), core_value, norm,
+       workspace_->subgradient.data(), u_);
+  priced_last_ = false;
+  iteration_++;
+  return Flow::kContinue;
+}
+
+void DualRun::CutOffByLast() {
+  if (value_ - margin_ > Cutoff(settings_)) outcome_.cut_off = true;
+}
+
+// The best multipliers back in u, with their reduced costs.
+DualRun::Event DualRun::Finish() {
+  phase_ = Phase::kEnded;
+  std::memcpy(u_, best_u_, sizeof(double) * static_cast<std::size_t>(problem_.num_rows));
   double margin = 0.0;
-  EvaluateDual(problem, u, reduced_cost, &margin);
+  EvaluateDual(problem_, u_, reduced_cost_, &margin);
+  return Event::kEnded;
+}
+
+void RunDual(const DualProblem& problem, const DualSettings& settings, double* u,
+             double* reduced_cost, DualWorkspace* workspace, DualOutcome* outcome) {
+  DualSettings whole = settings;
+  whole.pause_on_better = false;
+  DualRun run(problem, whole, u, reduced_cost, workspace);
+  run.Next();
+  *outcome = run.outcome();
 }
 
 }  // namespace covsolve::internal

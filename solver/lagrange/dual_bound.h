@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "problem/stop_token.h"
+
 // Lagrangian lower bounds in double precision. The
 // covering rows of a subproblem are relaxed with multipliers u >= 0:
 //
@@ -65,6 +67,11 @@ struct DualSettings {
   // the only one taken as a bound. 0: every step sees every column.
   int core_per_row = 0;
   int pricing_interval = 0;
+  // Asked every few steps; once it holds, the run ends with `stopped`.
+  // Null: never.
+  StopToken* stop = nullptr;
+  // Pausing: DualRun::Next returns at each better bound.
+  bool pause_on_better = false;
   // Giving up: with give_up_window > 0, every so many steps the run looks
   // at how far its bound rose over the last window; when even that pace,
   // kept up over all the steps left, would not take the bound past the
@@ -81,7 +88,7 @@ struct DualOutcome {
   // every row: a cover whose cost is the true L(u), optimal for the
   // subproblem. Its computed cost may differ from `bound` by the margin.
   bool exact;
-  bool stopped;     // the listener asked to stop
+  bool stopped;     // settings.stop held
 };
 
 // Scratch sized for the largest subproblem a search will bound.
@@ -121,25 +128,83 @@ struct DualCore {
   const double* reduced_cost;
 };
 
-// Called with the multipliers and the reduced costs of each evaluation
-// that improves the bound (the search builds covers from them); asked
-// before each iteration whether to stop (a limit or an interrupt). Either
-// may be null.
-struct DualListener {
-  // `core`, when the run has one, is the pricing core it steps over, whose
-  // columns cover every row: a cover can be built from it alone.
-  void (*on_better)(void* context, const double* u, const double* reduced_cost,
-                    const struct DualCore* core);
-  bool (*should_stop)(void* context);
-  void* context;
+// A subgradient run from the multipliers `u` (num_rows of them, all >= 0),
+// stepped by its caller: Next() runs on to the next better bound, where it
+// returns when the settings ask it to pause there (so that the caller can
+// build a cover from those multipliers before the run goes on, aiming at
+// it), and to the run's end. At the end `u` holds the multipliers of the
+// best bound and `reduced_cost` (num_cols entries) the reduced costs at
+// them. The arrays, the workspace and the settings' atomics are the
+// caller's, and must outlive the run.
+class DualRun {
+ public:
+  DualRun(const DualProblem& problem, const DualSettings& settings, double* u,
+          double* reduced_cost, DualWorkspace* workspace);
+  DualRun(const DualRun&) = delete;
+  DualRun& operator=(const DualRun&) = delete;
+
+  enum class Event {
+    kBetter,  // the bound has risen: better_u() and the rest show the point
+    kEnded,   // the run is over: outcome() holds
+  };
+  Event Next();
+
+  // At kBetter: the multipliers, their reduced costs (per column) and,
+  // when the run steps over a pricing core, that core (whose columns
+  // cover every row: a cover can be built from it alone); null otherwise.
+  const double* better_u() const { return u_; }
+  const double* better_reduced_cost() const { return rc_; }
+  const DualCore* better_core() const { return better_core_; }
+  const DualOutcome& outcome() const { return outcome_; }
+
+ private:
+  enum class Phase { kRunning, kAfterBetter, kAfterPricedBetter, kAfterLastBetter, kEnded };
+  enum class Flow { kContinue, kPause, kEnd };
+  bool Goes();
+  bool TakeIfBetter();
+  Flow Iteration();
+  Flow AfterBetter();
+  Flow Moves();
+  void Price();
+  Flow PricedIteration();
+  bool EndsAfterPricing(bool better);
+  Flow PricedRest();
+  void CutOffByLast();
+  Event Finish();
+
+  const DualProblem problem_;
+  const DualSettings settings_;
+  const bool priced_;  // the steps go over a pricing core
+  double* const u_;
+  double* const reduced_cost_;  // the caller's, filled at the end
+  double* const rc_;            // the workspace's, at the current u
+  double* const best_u_;
+  DualWorkspace* const workspace_;
+  Phase phase_ = Phase::kRunning;
+  DualOutcome outcome_{};
+  int iteration_ = 0;
+  double factor_;
+  int stall_ = 0;
+  double window_start_ = -HUGE_VAL;
+  // The evaluation at hand: L(u), its margin, the squared norm of its
+  // subgradient, and whether its Lagrangian solution covers every row.
+  double value_ = 0.0;
+  double margin_ = 0.0;
+  double norm_ = 0.0;
+  bool exact_ = false;
+  // With a pricing core: the core, as the steps see it and as kBetter shows
+  // it, the best value on it, and whether u has moved since the last
+  // pricing.
+  DualProblem core_{};
+  DualCore seen_{};
+  const DualCore* better_core_ = nullptr;
+  double best_core_value_ = -HUGE_VAL;
+  bool priced_last_ = false;
 };
 
-// Runs the subgradient steps from the multipliers `u` (num_rows of them, all
-// >= 0). On return `u` holds the multipliers of the best bound and
-// `reduced_cost` (num_cols entries) the reduced costs at them.
+// The whole run at once, without pauses.
 void RunDual(const DualProblem& problem, const DualSettings& settings, double* u,
-             double* reduced_cost, DualWorkspace* workspace, const DualListener* listener,
-             DualOutcome* outcome);
+             double* reduced_cost, DualWorkspace* workspace, DualOutcome* outcome);
 
 // L(u) and its margin for the given multipliers, with the reduced costs.
 double EvaluateDual(const DualProblem& problem, const double* u, double* reduced_cost,

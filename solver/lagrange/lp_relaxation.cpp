@@ -11,24 +11,6 @@
 namespace covsolve::internal {
 namespace {
 
-// Columns a row is given in the working set when it has fewer free ones:
-// those of smallest reduced cost at the caller's multipliers.
-constexpr int kColumnsPerRow = 5;
-// Pricing rounds a solve may take; after them its duals are still
-// multipliers, its solution that of the working set.
-constexpr int kPricingRounds = 20;
-// A column outside the working set joins it when its reduced cost at the
-// duals is below -kPricingTolerance (CLP's own dual tolerance is 1e-7).
-constexpr double kPricingTolerance = 1e-7;
-// The working set is thinned when it passes kWorkingPerRow columns per
-// core row: the nonbasic columns that no solution of the last
-// kStaleSolves solves took leave it.
-constexpr int kWorkingPerRow = 40;
-constexpr long long kStaleSolves = 50;
-// Simplex iterations per solve and round, so that one subproblem
-// cannot hold up the search (a warm solve takes tens to hundreds).
-constexpr int kIterationsPerRow = 20;
-constexpr int kMinIterations = 2000;
 // A solve asks the caller whether to stop every this many iterations:
 // on a crew-scheduling instance of 2,586 rows a cold solve takes minutes,
 // an iteration milliseconds, and asking reads the clock.
@@ -41,23 +23,24 @@ constexpr int kStopCheckIterations = 50;
 // CLP keeps a copy of it, which reads the same request.
 class LpRelaxation::StopHandler : public ClpEventHandler {
  public:
-  explicit StopHandler(const StopRequest* request) : request_(request) {}
+  explicit StopHandler(StopToken* const* stop) : stop_(stop) {}
   ClpEventHandler* clone() const override { return new StopHandler(*this); }
   int event(Event which) override {
-    if (which != endOfIteration || request_->should_stop == nullptr ||
+    if (which != endOfIteration || *stop_ == nullptr ||
         ++iterations_ % kStopCheckIterations != 0) {
       return -1;
     }
-    return request_->should_stop(request_->context) ? 0 : -1;
+    return (*stop_)->Stopped() ? 0 : -1;
   }
 
  private:
-  const StopRequest* request_;
+  StopToken* const* stop_;  // the relaxation's, which the solve sets
   long long iterations_ = 0;
 };
 
-LpRelaxation::LpRelaxation(const CoverInstance& core)
-    : core_(core), lp_(std::make_unique<ClpSimplex>()),
+LpRelaxation::LpRelaxation(const CoverInstance& core, const Advanced& advanced)
+    : core_(core),
+      advanced_(advanced), lp_(std::make_unique<ClpSimplex>()),
       lp_col_(static_cast<std::size_t>(core.num_cols()), -1) {
   lp_->setLogLevel(0);
   // Every row asks for 1 at every node: a row that a column decided to 1
@@ -68,7 +51,11 @@ LpRelaxation::LpRelaxation(const CoverInstance& core)
   const CoinBigIndex start = 0;
   lp_->loadProblem(0, rows, &start, nullptr, nullptr, nullptr, nullptr, nullptr, lower.data(),
                    upper.data());
-  lp_->setMaximumIterations(std::max(kMinIterations, kIterationsPerRow * rows));
+  // A solve and round may take so many simplex iterations, so that one
+  // subproblem cannot hold up the search (a warm solve takes tens to
+  // hundreds).
+  lp_->setMaximumIterations(
+      std::max(advanced.lp_min_iterations, advanced.lp_iterations_per_row * rows));
   const StopHandler handler(&stop_);
   lp_->passInEventHandler(&handler);
 }
@@ -127,7 +114,7 @@ void LpRelaxation::Bound(const std::vector<int>& taken, const DualProblem& probl
   }
 }
 
-// Gives each row of `problem` with fewer than kColumnsPerRow free columns
+// Gives each row of `problem` with fewer than lp_columns_per_row free columns
 // in the working set its free columns of smallest reduced cost `rc`, up
 // to that many: then the working set covers every row, and the
 // relaxation over it is feasible.
@@ -147,7 +134,8 @@ void LpRelaxation::EnsureRowsCovered(const DualProblem& problem, const int* col_
         candidates_.push_back({rc[j], j});
       }
     }
-    const int wanted = std::min(kColumnsPerRow - open, static_cast<int>(candidates_.size()));
+    const int wanted =
+        std::min(advanced_.lp_columns_per_row - open, static_cast<int>(candidates_.size()));
     if (wanted <= 0) continue;
     std::partial_sort(candidates_.begin(), candidates_.begin() + wanted, candidates_.end());
     for (int t = 0; t < wanted; t++) {
@@ -185,7 +173,7 @@ bool LpRelaxation::PriceOut(const DualProblem& problem, const int* row_id, const
     for (std::size_t e = problem.col_start[j]; e < problem.col_start[j + 1]; e++) {
       reduced -= dual[row_id[problem.col_rows[e]]];
     }
-    if (reduced < -kPricingTolerance) candidates_.push_back({reduced, j});
+    if (reduced < -advanced_.lp_pricing_tolerance) candidates_.push_back({reduced, j});
   }
   if (candidates_.empty()) return false;
   const std::size_t wanted =
@@ -202,10 +190,11 @@ bool LpRelaxation::PriceOut(const DualProblem& problem, const int* row_id, const
 // does). Between solves, with no subproblem active.
 void LpRelaxation::DropStaleColumns() {
   const int count = static_cast<int>(core_col_of_.size());
-  if (count <= kWorkingPerRow * core_.num_rows()) return;
+  if (count <= static_cast<long long>(advanced_.lp_working_per_row) * core_.num_rows()) return;
   std::vector<int> stale;
   for (int k = 0; k < count; k++) {
-    if (lp_->getColumnStatus(k) != ClpSimplex::basic && last_used_[k] + kStaleSolves < solves_) {
+    if (lp_->getColumnStatus(k) != ClpSimplex::basic &&
+        last_used_[k] + advanced_.lp_stale_solves < solves_) {
       stale.push_back(k);
     }
   }
@@ -231,18 +220,17 @@ void LpRelaxation::DropStaleColumns() {
 
 bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& problem,
                          const int* row_id, const int* col_id, const unsigned char* excluded,
-                         const double* rc, double* y, double* x, bool (*should_stop)(void*),
-                         void* context) {
+                         const double* rc, double* y, double* x, StopToken* stop) {
   DropStaleColumns();
   Bound(taken, problem, col_id, excluded);
   EnsureRowsCovered(problem, col_id, excluded, rc);
   // Asked during the solve; the trials, bounded by their iterations, do
   // not ask.
   struct Asking {
-    StopRequest* stop;
-    ~Asking() { *stop = StopRequest{}; }
+    StopToken** stop;
+    ~Asking() { *stop = nullptr; }
   } asking{&stop_};
-  stop_ = StopRequest{should_stop, context};
+  stop_ = stop;
   // The first round starts from the last basis with new bounds: a basis
   // the dual simplex can start from. The columns priced in leave the
   // basis primal feasible, so the next rounds take the primal simplex:
@@ -256,8 +244,10 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
     }
     iterations_ += lp_->numberIterations();
     if (lp_->status() != 0) return false;
-    if (round + 1 >= kPricingRounds || !PriceOut(problem, row_id, col_id, excluded)) break;
-    if (should_stop != nullptr && should_stop(context)) return false;
+    if (round + 1 >= advanced_.lp_pricing_rounds || !PriceOut(problem, row_id, col_id, excluded)) {
+      break;
+    }
+    if (stop != nullptr && stop->Stopped()) return false;
   }
   solves_++;
   const unsigned char* status = lp_->statusArray();

@@ -5,6 +5,8 @@
 
 #include "lagrange/dual_bound.h"
 #include "problem/cover_instance.h"
+#include "covsolve/types.h"
+#include "problem/stop_token.h"
 
 class ClpSimplex;
 
@@ -29,7 +31,9 @@ namespace covsolve::internal {
 class LpRelaxation {
  public:
   // For nodes of `core`, which must outlive it.
-  explicit LpRelaxation(const CoverInstance& core);
+  // With the working set's and the solves' limits of `advanced` (its
+  // lp_ settings).
+  LpRelaxation(const CoverInstance& core, const Advanced& advanced);
   ~LpRelaxation();
   LpRelaxation(const LpRelaxation&) = delete;
   LpRelaxation& operator=(const LpRelaxation&) = delete;
@@ -42,11 +46,11 @@ class LpRelaxation {
   // multipliers: a row short of columns in the working set is given its
   // smallest. On success `y` holds a dual value per sub row (>= 0) and `x`
   // a value per sub column (0 for those left out); false when CLP did not
-  // end optimal, or when `should_stop` (null: never), asked between rounds
-  // and every few dozen iterations of each, says to stop.
+  // end optimal, or when `stop` (null: never), asked between rounds and
+  // every few dozen iterations of each, holds.
   bool Solve(const std::vector<int>& taken, const DualProblem& problem, const int* row_id,
              const int* col_id, const unsigned char* excluded, const double* rc, double* y,
-             double* x, bool (*should_stop)(void*), void* context);
+             double* x, StopToken* stop);
 
   // Strong branching: how much the objective of the last solve rises with
   // core column `col` fixed to `value` (0 or 1), solved from its basis
@@ -65,10 +69,6 @@ class LpRelaxation {
   long long trial_iterations() const { return trial_iterations_; }
 
  private:
-  struct StopRequest {
-    bool (*should_stop)(void*) = nullptr;
-    void* context = nullptr;
-  };
   class StopHandler;
 
   int WorkingColumn(int col);
@@ -83,7 +83,8 @@ class LpRelaxation {
   void DropStaleColumns();
 
   const CoverInstance& core_;
-  StopRequest stop_;  // the caller's, during a solve; read by CLP's copy of a StopHandler
+  const Advanced advanced_;  // a copy: the relaxation may outlive the caller's
+  StopToken* stop_ = nullptr;  // the caller's, during a solve; read by CLP's copy of a StopHandler
   std::unique_ptr<ClpSimplex> lp_;
   std::vector<int> lp_col_;           // core column -> working set column, or -1
   std::vector<int> core_col_of_;      // working set column -> core column

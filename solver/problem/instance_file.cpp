@@ -83,9 +83,9 @@ constexpr int kWriterWaitMilliseconds = 100;
 // writer come and gone), looking at the stop flag now and then: a FIFO that
 // no one writes to is waited for as a plain open() would, but the caller
 // can still stop the wait.
-void AwaitWriter(const std::string& path, int fd, const std::atomic<bool>* stop) {
+void AwaitWriter(const std::string& path, int fd, StopToken* stop) {
   for (;;) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+    if (stop != nullptr && stop->Stopped()) {
       close(fd);
       throw FileFault(FileFaultKind::kStopped, path, 0, "the read was stopped");
     }
@@ -106,7 +106,7 @@ void AwaitWriter(const std::string& path, int fd, const std::atomic<bool>* stop)
 // is seen; it is cleared then, so reads wait for data as usual. open()
 // takes a folder and only the first read fails, so a folder is caught
 // here, as the open failure that it is.
-int OpenForReading(const std::string& path, const std::atomic<bool>* stop) {
+int OpenForReading(const std::string& path, StopToken* stop) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw CannotOpen(path, errno);
   struct stat status;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "problem/stop_token.h"
+
 // Instance files, in the formats that set-covering instances are published
 // in, plain or compressed with gzip (told by the file's first bytes, never
 // by its name):
@@ -91,9 +93,9 @@ struct InstanceLists {
 };
 
 struct ReadControl {
-  // Looked at while the file is read; once true, the read ends with a
+  // Asked while the file is read; once it holds, the read ends with a
   // kStopped fault. Null: never.
-  const std::atomic<bool>* stop = nullptr;
+  StopToken* stop = nullptr;
 };
 
 // Reads the file at `path` in `format`. With kAuto each format is parsed

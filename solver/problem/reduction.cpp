@@ -119,7 +119,7 @@ Signature SignatureOf(const Reduction& r, int row) {
 // weighed, or a column of one looked at, each count 1): on instances whose
 // columns cover thousands of rows the pairs would grow with the square of
 // the rows, and a dominated row that is kept only costs the search time.
-void DropDominatedRows(Reduction* r, const StopCheck& should_stop) {
+void DropDominatedRows(Reduction* r, StopToken* stop) {
   const int num_rows = r->in.num_rows();
   std::vector<int> order;
   for (int row = 0; row < num_rows; row++) {
@@ -135,7 +135,7 @@ void DropDominatedRows(Reduction* r, const StopCheck& should_stop) {
   }
   long long work_left = kRowWork * static_cast<long long>(r->in.matrix.nonzeros() + 1);
   for (std::size_t t = 0; t < order.size() && work_left > 0; t++) {
-    if (t % kRowsBetweenStopChecks == 0 && should_stop()) return;
+    if (t % kRowsBetweenStopChecks == 0 && stop != nullptr && stop->Stopped()) return;
     const int row = order[t];
     if (!r->row_alive[row]) continue;
     const int length = r->row_free[row];
@@ -260,7 +260,16 @@ void BuildCore(const Reduction& r, ReducedInstance* reduced) {
 
 }  // namespace
 
-ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_stop) {
+std::vector<int> ReducedInstance::InstanceColumns(const std::vector<int>& core_cols) const {
+  std::vector<int> columns;
+  columns.reserve(core_cols.size() + taken_cols.size());
+  for (int c : core_cols) columns.push_back(core_col[c]);
+  columns.insert(columns.end(), taken_cols.begin(), taken_cols.end());
+  std::sort(columns.begin(), columns.end());
+  return columns;
+}
+
+ReducedInstance Reduce(const CoverInstance& instance, StopToken* stop) {
   ReducedInstance reduced;
   reduced.core.matrix = MatrixFromColumns(0, LineLists{{0}, {}});
   Reduction r(instance);
@@ -273,7 +282,7 @@ ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_st
   TakeFreeColumns(&r);
   r.changed = true;
   for (int round = 0; r.changed && round < kMaxRounds; round++) {
-    if (should_stop()) {
+    if (stop != nullptr && stop->Stopped()) {
       reduced.stopped = true;
       return reduced;
     }
@@ -283,7 +292,7 @@ ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_st
       reduced.uncoverable_row = empty;
       return reduced;
     }
-    DropDominatedRows(&r, should_stop);
+    DropDominatedRows(&r, stop);
     DropDominatedColumns(&r);
   }
   TakeSingletonsAndDropEmpty(&r);

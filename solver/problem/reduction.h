@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "problem/cover_instance.h"
+#include "problem/stop_token.h"
 
 // Shrinks an instance before it is searched, by rules that keep at least
 // one optimal cover:
@@ -30,14 +30,22 @@ struct ReducedInstance {
   long long taken_cost = 0;     // their cost
   int uncoverable_row = -1;     // a row that no column covers, or -1
   bool stopped = false;         // the caller's check stopped it: nothing else holds
-};
 
-// Asked now and then while the reduction runs; true stops it.
-using StopCheck = std::function<bool()>;
+  // The way back to the instance: the cost, as a cover of the instance, of
+  // a cover of the core (or of a bound on the core's covers) of
+  // `core_cost`, the columns the reduction took added; and the other way.
+  long long InstanceCost(long long core_cost) const { return core_cost + taken_cost; }
+  long long CoreCost(long long instance_cost) const { return instance_cost - taken_cost; }
+  // The columns of a cover of the core (core columns) in the instance's
+  // numbering, with the columns the reduction took, ascending.
+  std::vector<int> InstanceColumns(const std::vector<int>& core_cols) const;
+};
 
 // Reduces `instance`; throws std::bad_alloc when memory runs out. When a
 // row has no column, uncoverable_row names it (instance numbering) and the
-// core is empty. Its work grows about linearly with the non-zeros.
-ReducedInstance Reduce(const CoverInstance& instance, const StopCheck& should_stop);
+// core is empty. Its work grows about linearly with the non-zeros. `stop`
+// (null: never) is asked now and then; once it holds, the reduction ends
+// with `stopped`.
+ReducedInstance Reduce(const CoverInstance& instance, StopToken* stop);
 
 }  // namespace covsolve::internal

@@ -165,7 +165,7 @@ std::string ZlibReason(const char* message) {
 // data, scanned into numbers one piece at a time.
 class TokenSource {
  public:
-  TokenSource(int fd, const std::atomic<bool>* stop, FileTokens* tokens)
+  TokenSource(int fd, StopToken* stop, FileTokens* tokens)
       : fd_(fd),
         stop_(stop),
         tokens_(tokens),
@@ -192,7 +192,7 @@ class TokenSource {
   bool End(TokenEnd why);
 
   int fd_;
-  const std::atomic<bool>* stop_;
+  StopToken* stop_;
   FileTokens* tokens_;
   Scanner scanner_;
   Kind kind_ = Kind::kUnknown;
@@ -214,7 +214,7 @@ TokenSource::~TokenSource() {
 bool TokenSource::ScanNextPiece() {
   if (stop_ != nullptr && since_look_ >= kStopLookBytes) {
     since_look_ = 0;
-    if (stop_->load(std::memory_order_relaxed)) return End(TokenEnd::kStopped);
+    if (stop_->Stopped()) return End(TokenEnd::kStopped);
   }
   switch (kind_) {
     case Kind::kUnknown:
@@ -356,7 +356,7 @@ bool TokenSource::End(TokenEnd why) {
   return false;
 }
 
-FileTokens::FileTokens(int fd, const std::atomic<bool>* stop) {
+FileTokens::FileTokens(int fd, StopToken* stop) {
   try {
     source_.reset(new TokenSource(fd, stop, this));
   } catch (...) {

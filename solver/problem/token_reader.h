@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "problem/stop_token.h"
+
 // The first step of reading an instance file: its bytes turned into the
 // whole numbers that it lists, each with the line it starts on, as the
 // parse asks for them. Knows no format; the parse of a format
@@ -60,7 +62,7 @@ class FileTokens {
   // Reads the file open at `fd`, which it owns and closes once the reading
   // ends. `stop`, when not null, is looked at before the first read and
   // then every few hundred KB. Throws std::bad_alloc when memory runs out.
-  FileTokens(int fd, const std::atomic<bool>* stop);
+  FileTokens(int fd, StopToken* stop);
   ~FileTokens();
   FileTokens(const FileTokens&) = delete;
   FileTokens& operator=(const FileTokens&) = delete;

@@ -110,7 +110,8 @@ TEST(SubproblemSymmetry, TellsACostlySearchFromACheapOne) {
 // pieces the orbit of a piece's dear column is then a part of the dear
 // columns' (every piece's third), and the search counts as costly.
 TEST(SubproblemSymmetry, AbandonsASearchThatIsToStopOrTooLong) {
-  const auto stop_now = [](void*) { return true; };
+  covsolve::internal::StopToken stop_now;
+  stop_now.Stop(covsolve::Status::kInterrupted);
   for (const int pieces : {300, 3000}) {
     SCOPED_TRACE(testing::Message() << pieces << " pieces");
     const covsolve::internal::Subproblem alike = AlikePieces(pieces);
@@ -118,7 +119,7 @@ TEST(SubproblemSymmetry, AbandonsASearchThatIsToStopOrTooLong) {
     // 300 pieces: stopped at the first automorphism; 3,000: too long.
     symmetry.Compute(alike, std::vector<unsigned char>(alike.cost.size(), 0),
                      std::vector<unsigned char>(alike.row_id.size(), 0),
-                     pieces == 300 ? +stop_now : nullptr, nullptr);
+                     pieces == 300 ? &stop_now : nullptr);
     EXPECT_TRUE(symmetry.Abandoned());
     EXPECT_TRUE(symmetry.Costly());
     const std::vector<int> orbit = symmetry.Orbit(2);

@@ -179,7 +179,9 @@ TEST(CoverLocalSearch, ReturnsTheStartWhenStoppedOrGivenNoCover) {
   const SparseMatrix matrix = MatrixOf(instance);
   CoverLocalSearch stopped;
   stopped.swaps = 100;
-  stopped.should_stop = [](void*) { return true; };
+  covsolve::internal::StopToken stop;
+  stop.Stop(covsolve::Status::kInterrupted);
+  stopped.stop = &stop;
   EXPECT_EQ(covsolve::internal::SearchCheaperCover(matrix, instance.costs, {3, 0, 1, 2, 0}, stopped),
             (std::vector<int>{0, 1, 2, 3}));
   CoverLocalSearch settings;

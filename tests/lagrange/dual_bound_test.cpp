@@ -190,7 +190,7 @@ TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
       rc->assign(2000, 0.0);
       covsolve::internal::DualWorkspace workspace(40, 2000);
       covsolve::internal::DualOutcome outcome{};
-      covsolve::internal::RunDual(problem, with, u->data(), rc->data(), &workspace, nullptr, &outcome);
+      covsolve::internal::RunDual(problem, with, u->data(), rc->data(), &workspace, &outcome);
       return outcome;
     };
     std::vector<double> core_u, core_rc, full_u, full_rc;

@@ -127,7 +127,7 @@ Answer SolveNode(covsolve::internal::LpRelaxation* relaxation, const Node& node,
   const std::vector<double> rc(node.cost);
   answer.solved = relaxation->Solve(node.taken, problem, node.row_id.data(), node.col_id.data(),
                                     excluded.data(), rc.data(), answer.y.data(), answer.x.data(),
-                                    nullptr, nullptr);
+                                    nullptr);
   if (!answer.solved) return answer;
   std::vector<double> reduced(evaluated.col_id.size());
   double margin = 0.0;
@@ -142,7 +142,7 @@ Answer SolveNode(covsolve::internal::LpRelaxation* relaxation, const Node& node,
 // one more column.
 TEST(LpRelaxation, SolvesTheOddCycleAndItsNodes) {
   const CoverInstance core = MakeCore(3, {{0, 1}, {1, 2}, {0, 2}}, {1, 1, 1});
-  covsolve::internal::LpRelaxation relaxation(core);
+  covsolve::internal::LpRelaxation relaxation(core, covsolve::Advanced{});
   const std::vector<unsigned char> none(3, 0);
   const Node root = MakeNode(core, {}, none);
   Answer answer = SolveNode(&relaxation, root, none, root);
@@ -186,7 +186,7 @@ TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
       costs[j] = 1 + static_cast<long long>(random() % 20);
     }
     const CoverInstance core = MakeCore(rows, columns, costs);
-    covsolve::internal::LpRelaxation relaxation(core);
+    covsolve::internal::LpRelaxation relaxation(core, covsolve::Advanced{});
     for (int visit = 0; visit < 400; visit++) {
       std::vector<int> taken;
       for (int t = static_cast<int>(random() % 3); t > 0; t--) taken.push_back(static_cast<int>(random() % cols));
@@ -276,15 +276,11 @@ TEST(LpRelaxation, AStopAskedDuringASolveEndsIt) {
   const Node root = MakeNode(core, {}, none);
   const DualProblem problem = root.View();
   std::vector<double> y(root.row_id.size()), x(root.col_id.size());
-  covsolve::internal::LpRelaxation relaxation(core);
-  int asked = 0;
-  const auto stop = [](void* context) {
-    ++*static_cast<int*>(context);
-    return true;
-  };
+  covsolve::internal::LpRelaxation relaxation(core, covsolve::Advanced{});
+  covsolve::internal::StopToken stop;
+  stop.Stop(covsolve::Status::kInterrupted);
   EXPECT_FALSE(relaxation.Solve({}, problem, root.row_id.data(), root.col_id.data(), none.data(),
-                                root.cost.data(), y.data(), x.data(), stop, &asked));
-  EXPECT_EQ(asked, 1);
+                                root.cost.data(), y.data(), x.data(), &stop));
   const Answer answer = SolveNode(&relaxation, root, none, root);
   ASSERT_TRUE(answer.solved);
   EXPECT_NEAR(answer.bound, ColdOptimum(root), 1e-7);

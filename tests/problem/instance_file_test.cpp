@@ -610,8 +610,9 @@ TEST(ReadInstanceFileDeathTest, DoesNotWaitOnEndlessOrSilentFilesPastTheStopFlag
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           stop.store(true);
         });
+        StopToken token(&stop, Clock::now(), -1.0, -1);
         ReadControl control;
-        control.stop = &stop;
+        control.stop = &token;
         bool stopped = false;
         try {
           ReadInstanceFile(fifo, FileFormat::kRow, control);
@@ -759,10 +760,12 @@ TEST(ReadInstanceFileDeathTest, ReadsNoFurtherThanTheFormatsNeed) {
 TEST(ReadInstanceFile, StopsWhenTheFlagIsSet) {
   const std::string path = WriteTempFile(kSmallFiles[0].text);
   std::atomic<bool> stop(false);
-  EXPECT_EQ(InstanceOf(ReadInstanceFile(path, FileFormat::kRow, {&stop})), kSmall);
+  StopToken clear(&stop, Clock::now(), -1.0, -1);
+  EXPECT_EQ(InstanceOf(ReadInstanceFile(path, FileFormat::kRow, {&clear})), kSmall);
 
   stop = true;
-  const FileFault before = FaultOf(path, FileFormat::kRow, {&stop});
+  StopToken set(&stop, Clock::now(), -1.0, -1);
+  const FileFault before = FaultOf(path, FileFormat::kRow, {&set});
   EXPECT_EQ(before.kind(), FileFaultKind::kStopped);
   EXPECT_EQ(before.line(), 0);
   EXPECT_EQ(std::string(before.what()), path + ": the read was stopped");
@@ -782,7 +785,8 @@ TEST(ReadInstanceFile, StopsWhenTheFlagIsSet) {
   stop = false;
   std::thread writer(WriteFifo, write_end, std::vector<std::string>{first, second}, &stop);
 
-  const FileFault during = FaultOf(fifo, FileFormat::kRow, {&stop});
+  StopToken later(&stop, Clock::now(), -1.0, -1);
+  const FileFault during = FaultOf(fifo, FileFormat::kRow, {&later});
 
   close(spare);  // a writer still writing now fails instead of waiting
   writer.join();
