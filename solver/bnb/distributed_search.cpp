@@ -222,7 +222,7 @@ void ServeHelpers(SearchShared* s, HelperLink* link) {
 }
 
 HelperSearch::HelperSearch(const CoverInstance& instance, const Advanced& advanced)
-    : reduced_(Reduce(instance, nullptr)), core_hash_(InstanceHash(reduced_.core)) {
+    : reduced_(Reduce(instance, advanced, nullptr)), core_hash_(InstanceHash(reduced_.core)) {
   options_.advanced = advanced;
   shared_ = std::make_unique<SearchShared>(reduced_, options_, start_, Clock::now(), 1, 0);
   shared_->bounded = true;

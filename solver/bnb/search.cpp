@@ -320,7 +320,7 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   // The reduction heeds the flag and the time limit; the search has a
   // stop of its own, on the same clock.
   StopToken reduction_stop(options.stop, started, options.time_limit, -1);
-  const ReducedInstance reduced = Reduce(instance, &reduction_stop);
+  const ReducedInstance reduced = Reduce(instance, options.advanced, &reduction_stop);
   if (reduced.stopped) {
     StoppedBeforeSearch(instance, start, resumed, reduction_stop.reason(), &result);
     result.seconds = SecondsSince(started);

@@ -10,12 +10,6 @@ namespace {
 
 enum ColumnState : unsigned char { kFree = 0, kTaken = 1, kDropped = 2 };
 
-// Rules are applied in rounds until a round changes nothing, or this many
-// rounds have run (each round is linear in the non-zeros but for the
-// dominated rows; a few rounds settle every instance seen).
-constexpr int kMaxRounds = 50;
-// The dominated rows' work per non-zero of the instance, in each round.
-constexpr long long kRowWork = 64;
 // How often the dominated rows' pass asks whether to stop.
 constexpr std::size_t kRowsBetweenStopChecks = 256;
 
@@ -115,11 +109,11 @@ Signature SignatureOf(const Reduction& r, int row) {
 // A live row whose free columns include all those of another live row is
 // gone. Rows are taken shortest first; each is compared with the rows of
 // its free column that has the fewest rows, which every row containing it
-// must share. The work is bounded by kRowWork per non-zero (a pair of rows
+// must share. The work is bounded by `row_work` per non-zero (a pair of rows
 // weighed, or a column of one looked at, each count 1): on instances whose
 // columns cover thousands of rows the pairs would grow with the square of
 // the rows, and a dominated row that is kept only costs the search time.
-void DropDominatedRows(Reduction* r, StopToken* stop) {
+void DropDominatedRows(Reduction* r, long long row_work, StopToken* stop) {
   const int num_rows = r->in.num_rows();
   std::vector<int> order;
   for (int row = 0; row < num_rows; row++) {
@@ -133,7 +127,7 @@ void DropDominatedRows(Reduction* r, StopToken* stop) {
     position[order[t]] = static_cast<int>(t);
     signature[order[t]] = SignatureOf(*r, order[t]);
   }
-  long long work_left = kRowWork * static_cast<long long>(r->in.matrix.nonzeros() + 1);
+  long long work_left = row_work * static_cast<long long>(r->in.matrix.nonzeros() + 1);
   for (std::size_t t = 0; t < order.size() && work_left > 0; t++) {
     if (t % kRowsBetweenStopChecks == 0 && stop != nullptr && stop->Stopped()) return;
     const int row = order[t];
@@ -269,7 +263,7 @@ std::vector<int> ReducedInstance::InstanceColumns(const std::vector<int>& core_c
   return columns;
 }
 
-ReducedInstance Reduce(const CoverInstance& instance, StopToken* stop) {
+ReducedInstance Reduce(const CoverInstance& instance, const Advanced& advanced, StopToken* stop) {
   ReducedInstance reduced;
   reduced.core.matrix = MatrixFromColumns(0, LineLists{{0}, {}});
   Reduction r(instance);
@@ -281,7 +275,10 @@ ReducedInstance Reduce(const CoverInstance& instance, StopToken* stop) {
   }
   TakeFreeColumns(&r);
   r.changed = true;
-  for (int round = 0; r.changed && round < kMaxRounds; round++) {
+  // Rules are applied in rounds until a round changes nothing, or
+  // reduction_rounds have run (each round is linear in the non-zeros but
+  // for the dominated rows; a few rounds settle every instance seen).
+  for (int round = 0; r.changed && round < advanced.reduction_rounds; round++) {
     if (stop != nullptr && stop->Stopped()) {
       reduced.stopped = true;
       return reduced;
@@ -292,7 +289,7 @@ ReducedInstance Reduce(const CoverInstance& instance, StopToken* stop) {
       reduced.uncoverable_row = empty;
       return reduced;
     }
-    DropDominatedRows(&r, stop);
+    DropDominatedRows(&r, advanced.reduction_row_work, stop);
     DropDominatedColumns(&r);
   }
   TakeSingletonsAndDropEmpty(&r);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "covsolve/types.h"
 #include "problem/cover_instance.h"
 #include "problem/stop_token.h"
 
@@ -43,9 +44,10 @@ struct ReducedInstance {
 
 // Reduces `instance`; throws std::bad_alloc when memory runs out. When a
 // row has no column, uncoverable_row names it (instance numbering) and the
-// core is empty. Its work grows about linearly with the non-zeros. `stop`
+// core is empty. Its work grows about linearly with the non-zeros, within
+// the limits of `advanced` (reduction_rounds, reduction_row_work). `stop`
 // (null: never) is asked now and then; once it holds, the reduction ends
 // with `stopped`.
-ReducedInstance Reduce(const CoverInstance& instance, StopToken* stop);
+ReducedInstance Reduce(const CoverInstance& instance, const Advanced& advanced, StopToken* stop);
 
 }  // namespace covsolve::internal

@@ -64,7 +64,7 @@ TEST(Reduce, KeepsTheOptimum) {
     for (int i = 0; i < 1000 && !::testing::Test::HasFailure(); i++) {
       const SmallInstance instance = DrawSmallInstance(generator, &random);
       SCOPED_TRACE(SmallInstanceText(instance));
-      const covsolve::internal::ReducedInstance reduced = covsolve::internal::Reduce(FromSmall(instance), nullptr);
+      const covsolve::internal::ReducedInstance reduced = covsolve::internal::Reduce(FromSmall(instance), covsolve::Advanced{}, nullptr);
       ASSERT_EQ(reduced.uncoverable_row, -1);
       for (long long cost : reduced.core.costs) EXPECT_GT(cost, 0);
       const std::optional<long long> core_optimum = BruteForceOptimum(ToSmall(reduced.core));
