@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lagrange/pricing_core.h"
+#include "lagrange/pricing_set.h"
 
 namespace covsolve::internal {
 
@@ -58,7 +58,7 @@ DualSettings NodeBounder::SettingsFor(BoundKind kind, const DualProblem& problem
   settings.pause_on_better = root;
   if (!root) settings.give_up_window = advanced_.son_give_up_window;
   if (ManyColumnsPerRow(problem.num_rows, problem.num_cols, advanced_)) {
-    settings.core_per_row = advanced_.pricing_per_row;
+    settings.priced_per_row = advanced_.pricing_per_row;
     settings.pricing_interval = advanced_.pricing_interval;
   }
   return settings;
@@ -78,9 +78,9 @@ DualRun& NodeBounder::Begin(BoundKind kind, const Subproblem& sub,
   return *run_;
 }
 
-DualCore NodeBounder::PricingCore(const DualProblem& problem, const double* rc) {
-  BuildPricingCore(problem, rc, advanced_.pricing_per_row, &dual_);
-  return {PricingCoreView(problem, dual_), dual_.core_cols.data(), dual_.core_reduced_cost.data()};
+PricingSet NodeBounder::PricingSetOf(const DualProblem& problem, const double* rc) {
+  BuildPricingSet(problem, rc, advanced_.pricing_per_row, &dual_);
+  return {PricingSetView(problem, dual_), dual_.pricing_cols.data(), dual_.pricing_reduced_cost.data()};
 }
 
 bool NodeBounder::SolveLp(const NodeState& node, StopToken* stop, double* value,

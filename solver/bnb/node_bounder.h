@@ -28,7 +28,7 @@ namespace covsolve::internal {
 enum class BoundKind { kRoot, kNode, kTrial };
 
 // True for a subproblem of so many columns a row (crew scheduling) that
-// it is bounded over a pricing core (lagrange/pricing_core.h).
+// it is bounded over a pricing set (lagrange/pricing_set.h).
 bool ManyColumnsPerRow(int rows, int cols, const Advanced& advanced);
 
 class NodeBounder {
@@ -49,7 +49,7 @@ class NodeBounder {
   DualRun& Begin(BoundKind kind, const Subproblem& sub, const std::atomic<double>* cutoff,
                  const std::atomic<double>* target, StopToken* stop);
   DualRun& run() { return *run_; }
-  // Whether the runs go over a pricing core of `sub`.
+  // Whether the runs go over a pricing set of `sub`.
   bool Priced(const Subproblem& sub) const;
 
   // On a core of many columns a row, the LP relaxation of the node in
@@ -77,9 +77,9 @@ class NodeBounder {
   // The multipliers, per core row (0 for the rows its decisions cover), in
   // single precision: they only seed the sons' runs.
   std::vector<float> SavedMultipliers(const Subproblem& sub) const;
-  // The pricing core of the reduced costs `rc` (per column of `problem`),
+  // The pricing set of the reduced costs `rc` (per column of `problem`),
   // built into the bounder's workspace: valid until the next run.
-  DualCore PricingCore(const DualProblem& problem, const double* rc);
+  PricingSet PricingSetOf(const DualProblem& problem, const double* rc);
   // The relaxation, for strong branching's trials; null before the first
   // LP is solved.
   LpRelaxation* lp() { return lp_.get(); }

@@ -13,14 +13,14 @@ void SubmitGreedyCover(Worker* w, const double* u, const double* reduced_cost) {
   if (cost < HUGE_VAL) SubmitSubCover(w, w->greedy.chosen.data(), count);
 }
 
-// The same from a pricing core alone, whose columns cover every row: on an
-// instance of many columns the greedy then costs the core.
-void SubmitCoreGreedyCover(Worker* w, const double* u, const DualCore& core) {
+// The same from a pricing set alone, whose columns cover every row: on an
+// instance of many columns the greedy then costs the set.
+void SubmitPricedGreedyCover(Worker* w, const double* u, const PricingSet& set) {
   int count = 0;
-  const double cost = GreedyCover(core.problem, u, core.reduced_cost, &w->greedy, &count);
+  const double cost = GreedyCover(set.problem, u, set.reduced_cost, &w->greedy, &count);
   if (cost == HUGE_VAL) return;
   std::vector<int>& chosen = w->greedy.chosen;
-  for (int t = 0; t < count; t++) chosen[t] = core.cols[chosen[t]];
+  for (int t = 0; t < count; t++) chosen[t] = set.cols[chosen[t]];
   SubmitSubCover(w, chosen.data(), count);
 }
 
@@ -29,7 +29,7 @@ void SubmitCoreGreedyCover(Worker* w, const double* u, const DualCore& core) {
 // solution is whole, they are the cheapest cover below the node), else
 // completed by the greedy, which takes them first (as if free) and weighs
 // the others against the LP's duals `y`; on many columns a row over the
-// pricing core of the duals' reduced costs `rc`, as at the end of a
+// pricing set of the duals' reduced costs `rc`, as at the end of a
 // subgradient run.
 void SubmitLpCover(Worker* w, const DualProblem& problem, const double* x, const double* y,
                    const double* rc) {
@@ -49,11 +49,11 @@ void SubmitLpCover(Worker* w, const DualProblem& problem, const double* x, const
     return;
   }
   DualProblem view = problem;
-  const int* sub_col = nullptr;  // view column -> sub column, when the view is a core
+  const int* sub_col = nullptr;  // view column -> sub column, when the view is a pricing set
   if (ManyColumnsPerRow(problem.num_rows, problem.num_cols, w->shared.advanced)) {
-    const DualCore core = w->bounder.PricingCore(problem, rc);
-    view = core.problem;
-    sub_col = core.cols;
+    const PricingSet set = w->bounder.PricingSetOf(problem, rc);
+    view = set.problem;
+    sub_col = set.cols;
   }
   std::vector<double> cost(view.cost, view.cost + view.num_cols);
   for (int k = 0; k < view.num_cols; k++) {
@@ -70,11 +70,11 @@ void SubmitLpCover(Worker* w, const DualProblem& problem, const double* x, const
 }
 
 // At a better bound of the root's run: every root_cover_every-th gives a
-// greedy cover of its multipliers, over its pricing core when it has one.
+// greedy cover of its multipliers, over its pricing set when it has one.
 void CoverAtBetterBound(Worker* w, const DualRun& run) {
   if ((w->root_improvements++ % w->shared.advanced.root_cover_every) != 0) return;
-  if (run.better_core() != nullptr) {
-    SubmitCoreGreedyCover(w, run.better_u(), *run.better_core());
+  if (run.better_pricing_set() != nullptr) {
+    SubmitPricedGreedyCover(w, run.better_u(), *run.better_pricing_set());
   } else {
     SubmitGreedyCover(w, run.better_u(), run.better_reduced_cost());
   }
@@ -100,12 +100,12 @@ void CoverAfterRun(Worker* w, const DualOutcome& outcome) {
   }
   if (outcome.cut_off || outcome.stopped) return;
   // The reduced costs are at the final multipliers. On many columns a row
-  // the greedy runs over their pricing core: over all of them it took most
+  // the greedy runs over their pricing set: over all of them it took most
   // of a node's time, and the columns it takes have small reduced costs
   // anyway.
   if (bounder.Priced(sub)) {
-    SubmitCoreGreedyCover(w, bounder.u().data(),
-                          bounder.PricingCore(sub.View(), bounder.rc().data()));
+    SubmitPricedGreedyCover(w, bounder.u().data(),
+                          bounder.PricingSetOf(sub.View(), bounder.rc().data()));
   } else {
     SubmitGreedyCover(w, bounder.u().data(), bounder.rc().data());
   }
@@ -186,8 +186,8 @@ std::vector<int> GreedyCoverColumns(Worker* w) {
   NodeBounder& bounder = w->bounder;
   const Subproblem& sub = w->node.sub();
   const DualProblem problem = sub.View();
-  DualCore view{problem, nullptr, bounder.rc().data()};
-  if (bounder.Priced(sub)) view = bounder.PricingCore(problem, bounder.rc().data());
+  PricingSet view{problem, nullptr, bounder.rc().data()};
+  if (bounder.Priced(sub)) view = bounder.PricingSetOf(problem, bounder.rc().data());
   std::vector<int> cols;
   int count = 0;
   if (GreedyCover(view.problem, bounder.u().data(), view.reduced_cost, &w->greedy, &count) ==

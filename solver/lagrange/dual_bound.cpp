@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "lagrange/pricing_core.h"
+#include "lagrange/pricing_set.h"
 
 namespace covsolve::internal {
 namespace {
@@ -213,7 +213,7 @@ DualRun::DualRun(const DualProblem& problem, const DualSettings& settings, doubl
                  double* reduced_cost, DualWorkspace* workspace)
     : problem_(problem),
       settings_(settings),
-      priced_(settings.core_per_row > 0 && settings.pricing_interval > 0),
+      priced_(settings.priced_per_row > 0 && settings.pricing_interval > 0),
       u_(u),
       reduced_cost_(reduced_cost),
       rc_(workspace->reduced_cost.data()),
@@ -247,11 +247,11 @@ DualRun::Event DualRun::Next() {
   while (flow == Flow::kContinue) flow = priced_ ? PricedIteration() : Iteration();
   if (flow == Flow::kPause) return Event::kBetter;
   if (priced_ && !priced_last_ && !outcome_.cut_off && !outcome_.stopped) {
-    // The core's steps ended since the last pricing: a last full
+    // The steps over the pricing set ended since the last pricing: a last full
     // evaluation at the multipliers reached, which may be a bound too.
     Price();
     if (TakeIfBetter()) {
-      better_core_ = nullptr;
+      better_set_ = nullptr;
       if (settings_.pause_on_better) {
         phase_ = Phase::kAfterLastBetter;
         return Event::kBetter;
@@ -294,7 +294,7 @@ DualRun::Flow DualRun::Iteration() {
   exact_ = norm_ == 0.0;
   if (TakeIfBetter()) {
     stall_ = 0;
-    better_core_ = nullptr;
+    better_set_ = nullptr;
     if (settings_.pause_on_better) {
       phase_ = Phase::kAfterBetter;
       return Flow::kPause;
@@ -325,28 +325,28 @@ DualRun::Flow DualRun::Moves() {
   return Flow::kContinue;
 }
 
-// A full evaluation, and the pricing core of its reduced costs (lagrange/
-// pricing_core.h), built first so that a cover can be built from it.
+// A full evaluation, and the pricing set of its reduced costs (lagrange/
+// pricing_set.h), built first so that a cover can be built from it.
 void DualRun::Price() {
   Evaluate(problem_, u_, rc_, workspace_->cover.data(), &value_, &margin_);
   exact_ = Subgradient(problem_, u_, workspace_) == 0.0;
   priced_last_ = true;
 }
 
-// The run with a pricing core: the steps over the core, every
+// The run with a pricing set: the steps over the set, every
 // pricing_interval of them a full evaluation, which alone is a bound, and
-// a new core from its reduced costs. The step factor follows the core's
+// a new set from its reduced costs. The step factor follows the set's
 // values, the quantity the steps move.
 DualRun::Flow DualRun::PricedIteration() {
   if (!Goes()) return Flow::kEnd;
   if (iteration_ % settings_.pricing_interval == 0) {
     Price();
-    BuildPricingCore(problem_, rc_, settings_.core_per_row, workspace_);
-    core_ = PricingCoreView(problem_, *workspace_);
-    seen_ = DualCore{core_, workspace_->core_cols.data(), workspace_->core_reduced_cost.data()};
+    BuildPricingSet(problem_, rc_, settings_.priced_per_row, workspace_);
+    pricing_problem_ = PricingSetView(problem_, *workspace_);
+    seen_ = PricingSet{pricing_problem_, workspace_->pricing_cols.data(), workspace_->pricing_reduced_cost.data()};
     const bool better = TakeIfBetter();
     if (better) {
-      better_core_ = &seen_;
+      better_set_ = &seen_;
       if (settings_.pause_on_better) {
         phase_ = Phase::kAfterPricedBetter;
         return Flow::kPause;
@@ -369,23 +369,23 @@ bool DualRun::EndsAfterPricing(bool better) {
 }
 
 DualRun::Flow DualRun::PricedRest() {
-  double* core_rc = workspace_->core_reduced_cost.data();
-  double core_value = 0.0;
-  double core_margin = 0.0;
-  Evaluate(core_, u_, core_rc, workspace_->cover.data(), &core_value, &core_margin);
-  const double norm = Subgradient(core_, u_, workspace_);
-  if (core_value > best_core_value_) {
-    best_core_value_ = core_value;
+  double* priced_rc = workspace_->pricing_reduced_cost.data();
+  double priced_value = 0.0;
+  double priced_margin = 0.0;
+  Evaluate(pricing_problem_, u_, priced_rc, workspace_->cover.data(), &priced_value, &priced_margin);
+  const double norm = Subgradient(pricing_problem_, u_, workspace_);
+  if (priced_value > best_priced_value_) {
+    best_priced_value_ = priced_value;
     stall_ = 0;
   } else if (++stall_ >= settings_.stall_limit) {
     factor_ /= 2.0;
     stall_ = 0;
     if (factor_ < settings_.min_step_factor) return Flow::kEnd;
   }
-  // The core's Lagrangian solution covers every row: only a full
+  // The set's Lagrangian solution covers every row: only a full
   // pricing can tell whether it is the instance's too.
   if (norm == 0.0) return Flow::kEnd;
-  Step(problem_.num_rows, factor_, Target(settings_), core_value, norm,
+  Step(problem_.num_rows, factor_, Target(settings_), priced_value, norm,
        workspace_->subgradient.data(), u_);
   priced_last_ = false;
   iteration_++;

@@ -60,12 +60,12 @@ struct DualSettings {
   // at once:
   const std::atomic<double>* cutoff;  // a bound above this (by more than the margin) ends the run
   const std::atomic<double>* target;  // the value the steps aim at: the best cover known
-  // Pricing: with core_per_row > 0 the steps see only a core of the
-  // columns, for each row its core_per_row columns of smallest reduced cost
-  // (lagrange/pricing_core.h), and every pricing_interval steps all columns
+  // Pricing: with priced_per_row > 0 the steps see only a pricing set of
+  // the columns, for each row its priced_per_row columns of smallest reduced cost
+  // (lagrange/pricing_set.h), and every pricing_interval steps all columns
   // are priced again at the multipliers reached: that full evaluation is
   // the only one taken as a bound. 0: every step sees every column.
-  int core_per_row = 0;
+  int priced_per_row = 0;
   int pricing_interval = 0;
   // Asked every few steps; once it holds, the run ends with `stopped`.
   // Null: never.
@@ -98,31 +98,31 @@ struct DualWorkspace {
   std::vector<double> subgradient;   // per row
   std::vector<double> best;          // per row: the multipliers of the best bound so far
   std::vector<int> cover;            // per row: how many Lagrangian columns cover it
-  // The pricing core, when the run has one: its columns (in the problem's
+  // The pricing set, when the run has one: its columns (in the problem's
   // numbering), their costs and rows, and the reduced costs at the current
   // u. They grow as a run needs them.
-  std::vector<int> core_cols;
-  std::vector<double> core_cost;
-  std::vector<std::size_t> core_start;
-  std::vector<int> core_rows;
-  std::vector<double> core_reduced_cost;
-  std::vector<int> core_mark;  // per column: the core build that took it
-  int core_builds = 0;
-  std::vector<std::size_t> core_row_start;  // the core's rows' columns (core numbering)
-  std::vector<int> core_row_cols;
-  std::vector<double> core_top;  // per row, the reduced costs of its cheapest columns so far
-  std::vector<int> core_top_cols;
-  // The reduced cost below which the next core build first offers columns
-  // (lagrange/pricing_core.cpp), from the last build; any value gives the
-  // same core.
-  double core_cut = HUGE_VAL;
-  std::vector<double> core_dearest;  // per row: its dearest kept column's reduced cost
+  std::vector<int> pricing_cols;
+  std::vector<double> pricing_cost;
+  std::vector<std::size_t> pricing_start;
+  std::vector<int> pricing_rows;
+  std::vector<double> pricing_reduced_cost;
+  std::vector<int> pricing_mark;  // per column: the set's build that took it
+  int pricing_builds = 0;
+  std::vector<std::size_t> pricing_row_start;  // the set's rows' columns (the set's numbering)
+  std::vector<int> pricing_row_cols;
+  std::vector<double> pricing_top;  // per row, the reduced costs of its cheapest columns so far
+  std::vector<int> pricing_top_cols;
+  // The reduced cost below which the set's next build first offers
+  // columns (lagrange/pricing_set.cpp), from the last build; any value
+  // gives the same set.
+  double pricing_cut = HUGE_VAL;
+  std::vector<double> pricing_dearest;  // per row: its dearest kept column's reduced cost
 };
 
-// The pricing core of a run, as its listener sees it: a problem of the
-// same rows over the core's columns (row lists included), the core's
+// The pricing set of a run, as a problem of its own: a problem of the
+// same rows over the set's columns (row lists included), the set's
 // columns in the problem's numbering, and their reduced costs.
-struct DualCore {
+struct PricingSet {
   DualProblem problem;
   const int* cols;
   const double* reduced_cost;
@@ -150,11 +150,11 @@ class DualRun {
   Event Next();
 
   // At kBetter: the multipliers, their reduced costs (per column) and,
-  // when the run steps over a pricing core, that core (whose columns
+  // when the run steps over a pricing set, that set (whose columns
   // cover every row: a cover can be built from it alone); null otherwise.
   const double* better_u() const { return u_; }
   const double* better_reduced_cost() const { return rc_; }
-  const DualCore* better_core() const { return better_core_; }
+  const PricingSet* better_pricing_set() const { return better_set_; }
   const DualOutcome& outcome() const { return outcome_; }
 
  private:
@@ -174,7 +174,7 @@ class DualRun {
 
   const DualProblem problem_;
   const DualSettings settings_;
-  const bool priced_;  // the steps go over a pricing core
+  const bool priced_;  // the steps go over a pricing set
   double* const u_;
   double* const reduced_cost_;  // the caller's, filled at the end
   double* const rc_;            // the workspace's, at the current u
@@ -192,13 +192,13 @@ class DualRun {
   double margin_ = 0.0;
   double norm_ = 0.0;
   bool exact_ = false;
-  // With a pricing core: the core, as the steps see it and as kBetter shows
+  // With a pricing set: the set, as the steps see it and as kBetter shows
   // it, the best value on it, and whether u has moved since the last
   // pricing.
-  DualProblem core_{};
-  DualCore seen_{};
-  const DualCore* better_core_ = nullptr;
-  double best_core_value_ = -HUGE_VAL;
+  DualProblem pricing_problem_{};
+  PricingSet seen_{};
+  const PricingSet* better_set_ = nullptr;
+  double best_priced_value_ = -HUGE_VAL;
   bool priced_last_ = false;
 };
 

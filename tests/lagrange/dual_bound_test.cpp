@@ -1,6 +1,6 @@
 // The Lagrangian bound's rounding margin: the pruning test that subtracts
 // it, and the margin against the value summed in quadruple precision; and
-// runs over a pricing core.
+// runs over a pricing set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,7 +163,7 @@ RandomProblem DrawProblem(int num_rows, int num_cols, std::mt19937* random) {
 
 }  // namespace
 
-// A run over a pricing core re-prices every column now and then and takes
+// A run over a pricing set re-prices every column now and then and takes
 // only those full evaluations as bounds: its bound holds (the full
 // Lagrangian value at its multipliers, within the margin), its reduced
 // costs are every column's, and it comes close to the bound of a run that
@@ -182,10 +182,10 @@ TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
     settings.stall_limit = 20;
     settings.cutoff = &no_cutoff;
     settings.target = &target;
-    const auto run = [&](int core_per_row, std::vector<double>* u, std::vector<double>* rc) {
+    const auto run = [&](int priced_per_row, std::vector<double>* u, std::vector<double>* rc) {
       covsolve::internal::DualSettings with = settings;
-      with.core_per_row = core_per_row;
-      with.pricing_interval = core_per_row > 0 ? 20 : 0;
+      with.priced_per_row = priced_per_row;
+      with.pricing_interval = priced_per_row > 0 ? 20 : 0;
       u->assign(40, 0.0);
       rc->assign(2000, 0.0);
       covsolve::internal::DualWorkspace workspace(40, 2000);

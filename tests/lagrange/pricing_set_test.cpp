@@ -1,4 +1,4 @@
-// The pricing core: each row's cheapest columns and the columns below 0,
+// The pricing set: each row's cheapest columns and the columns below 0,
 // whatever reduced cost the build first offers columns below, and without
 // row lists.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lagrange/dual_bound.h"
-#include "lagrange/pricing_core.h"
+#include "lagrange/pricing_set.h"
 #include "problem/sparse_matrix.h"
 #include "support/dual_problem_view.h"
 
@@ -48,7 +48,7 @@ std::vector<int> CoreByDefinition(const covsolve::internal::LineLists& rows, int
 // first the columns below a cut must keep the same columns, ties to the
 // lower column, for every cut: none, below every column, at each value
 // drawn, above them all.
-TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
+TEST(BuildPricingSet, KeepsEachRowsCheapestColumnsWhateverTheCut) {
   std::mt19937 random(5);
   const std::vector<double> values = {-1.0, -0.5, 0.0, 0.25, 0.5, 1.0, 2.0, 4.0};
   for (int trial = 0; trial < 30; trial++) {
@@ -85,11 +85,11 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
       for (double cut : cuts) {
         SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << per_row
                                         << " a row, cut " << cut);
-        workspace.core_cut = cut;
-        covsolve::internal::BuildPricingCore(problem, rc.data(), per_row, &workspace);
-        EXPECT_EQ(workspace.core_cols, expected);
-        for (std::size_t k = 0; k < expected.size() && k < workspace.core_cols.size(); k++) {
-          EXPECT_EQ(workspace.core_reduced_cost[k], rc[workspace.core_cols[k]]);
+        workspace.pricing_cut = cut;
+        covsolve::internal::BuildPricingSet(problem, rc.data(), per_row, &workspace);
+        EXPECT_EQ(workspace.pricing_cols, expected);
+        for (std::size_t k = 0; k < expected.size() && k < workspace.pricing_cols.size(); k++) {
+          EXPECT_EQ(workspace.pricing_reduced_cost[k], rc[workspace.pricing_cols[k]]);
         }
       }
       // Without row lists every column is offered in one pass, whatever
@@ -97,9 +97,9 @@ TEST(BuildPricingCore, KeepsEachRowsCheapestColumnsWhateverTheCut) {
       covsolve::internal::DualProblem without_rows = problem;
       without_rows.row_start = nullptr;
       without_rows.row_cols = nullptr;
-      workspace.core_cut = 0.5;
-      covsolve::internal::BuildPricingCore(without_rows, rc.data(), per_row, &workspace);
-      EXPECT_EQ(workspace.core_cols, expected) << "without row lists, " << per_row << " a row";
+      workspace.pricing_cut = 0.5;
+      covsolve::internal::BuildPricingSet(without_rows, rc.data(), per_row, &workspace);
+      EXPECT_EQ(workspace.pricing_cols, expected) << "without row lists, " << per_row << " a row";
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "lagrange/pricing_core.h"
+#include "lagrange/pricing_set.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,19 +26,19 @@ void OfferToRow(double value, int j, int per_row, double* top, int* cols) {
 
 }  // namespace
 
-void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
+void BuildPricingSet(const DualProblem& problem, const double* rc, int per_row,
                       DualWorkspace* workspace) {
   const std::size_t rows = static_cast<std::size_t>(problem.num_rows);
   const std::size_t width = static_cast<std::size_t>(per_row);
-  std::vector<double>& top = workspace->core_top;
-  std::vector<int>& top_cols = workspace->core_top_cols;
+  std::vector<double>& top = workspace->pricing_top;
+  std::vector<int>& top_cols = workspace->pricing_top_cols;
   top.assign(rows * width, HUGE_VAL);
   top_cols.assign(rows * width, -1);
-  std::vector<int>& mark = workspace->core_mark;
+  std::vector<int>& mark = workspace->pricing_mark;
   if (mark.size() < static_cast<std::size_t>(problem.num_cols)) {
     mark.assign(static_cast<std::size_t>(problem.num_cols), 0);
   }
-  const int build = ++workspace->core_builds;
+  const int build = ++workspace->pricing_builds;
   // Most columns are dearer than every row's cheapest, so the columns
   // below a cut are offered first, each to its rows, and only the rows
   // that then keep a column at or above the cut (or too few) see the
@@ -46,7 +46,7 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
   // pass offers every column). Every row's offers still come in ascending
   // column order within equal reduced costs, so ties keep the lower
   // column as one pass over all columns would.
-  const double cut = problem.row_cols != nullptr ? workspace->core_cut : HUGE_VAL;
+  const double cut = problem.row_cols != nullptr ? workspace->pricing_cut : HUGE_VAL;
   std::vector<int> negative;
   for (int j = 0; j < problem.num_cols; j++) {
     const double value = rc[j];
@@ -57,7 +57,7 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
       OfferToRow(value, j, per_row, &top[row * width], &top_cols[row * width]);
     }
   }
-  std::vector<double>& dearest = workspace->core_dearest;
+  std::vector<double>& dearest = workspace->pricing_dearest;
   dearest.resize(rows);
   for (std::size_t row = 0; row < rows; row++) {
     double* row_top = &top[row * width];
@@ -74,9 +74,9 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
   if (rows > 0) {
     const auto at = dearest.begin() + static_cast<std::ptrdiff_t>(rows * 9 / 10);
     std::nth_element(dearest.begin(), at, dearest.end());
-    workspace->core_cut = *at;
+    workspace->pricing_cut = *at;
   }
-  std::vector<int>& cols = workspace->core_cols;
+  std::vector<int>& cols = workspace->pricing_cols;
   cols.clear();
   for (int j : top_cols) {
     if (j >= 0 && mark[j] != build) {
@@ -99,37 +99,37 @@ void BuildPricingCore(const DualProblem& problem, const double* rc, int per_row,
   cols.insert(cols.end(), negative.begin(), negative.end());
   std::sort(cols.begin(), cols.end());
 
-  workspace->core_cost.clear();
-  LineLists core_cols;
-  core_cols.start.assign(1, 0);
+  workspace->pricing_cost.clear();
+  LineLists set_cols;
+  set_cols.start.assign(1, 0);
   for (int j : cols) {
-    workspace->core_cost.push_back(problem.cost[j]);
-    core_cols.entries.insert(core_cols.entries.end(), problem.col_rows + problem.col_start[j],
+    workspace->pricing_cost.push_back(problem.cost[j]);
+    set_cols.entries.insert(set_cols.entries.end(), problem.col_rows + problem.col_start[j],
                              problem.col_rows + problem.col_start[j + 1]);
-    core_cols.start.push_back(core_cols.entries.size());
+    set_cols.start.push_back(set_cols.entries.size());
   }
-  LineLists core_rows;
-  TransposeInto(core_cols, problem.num_rows, &core_rows);
-  workspace->core_start = std::move(core_cols.start);
-  workspace->core_rows = std::move(core_cols.entries);
-  workspace->core_row_start = std::move(core_rows.start);
-  workspace->core_row_cols = std::move(core_rows.entries);
-  workspace->core_reduced_cost.resize(cols.size());
-  for (std::size_t k = 0; k < cols.size(); k++) workspace->core_reduced_cost[k] = rc[cols[k]];
+  LineLists set_rows;
+  TransposeInto(set_cols, problem.num_rows, &set_rows);
+  workspace->pricing_start = std::move(set_cols.start);
+  workspace->pricing_rows = std::move(set_cols.entries);
+  workspace->pricing_row_start = std::move(set_rows.start);
+  workspace->pricing_row_cols = std::move(set_rows.entries);
+  workspace->pricing_reduced_cost.resize(cols.size());
+  for (std::size_t k = 0; k < cols.size(); k++) workspace->pricing_reduced_cost[k] = rc[cols[k]];
 }
 
-DualProblem PricingCoreView(const DualProblem& problem, const DualWorkspace& workspace) {
-  DualProblem core{};
-  core.num_rows = problem.num_rows;
-  core.num_cols = static_cast<int>(workspace.core_cols.size());
-  core.cost = workspace.core_cost.data();
-  core.col_start = workspace.core_start.data();
-  core.col_rows = workspace.core_rows.data();
-  core.row_start = workspace.core_row_start.data();
-  core.row_cols = workspace.core_row_cols.data();
-  core.fixed_cost = problem.fixed_cost;
-  core.longest_column = problem.longest_column;
-  return core;
+DualProblem PricingSetView(const DualProblem& problem, const DualWorkspace& workspace) {
+  DualProblem set{};
+  set.num_rows = problem.num_rows;
+  set.num_cols = static_cast<int>(workspace.pricing_cols.size());
+  set.cost = workspace.pricing_cost.data();
+  set.col_start = workspace.pricing_start.data();
+  set.col_rows = workspace.pricing_rows.data();
+  set.row_start = workspace.pricing_row_start.data();
+  set.row_cols = workspace.pricing_row_cols.data();
+  set.fixed_cost = problem.fixed_cost;
+  set.longest_column = problem.longest_column;
+  return set;
 }
 
 }  // namespace covsolve::internal
