@@ -36,17 +36,16 @@ struct LpBranching {
 // (neither fixed by the node's decisions from `fixed_from` on, nor
 // dropped during the node's own run), and of its free columns the one
 // with the smallest reduced cost in `rc`. Its son with the column decided
-// to 1 comes first. -1 when no free column is left.
-int BranchColumn(const NodeState& node, const std::vector<double>& rc, const LpBranching& lp,
-                 std::size_t fixed_from, const Advanced& advanced);
+// to 1 comes first. None (not valid()) when no free column is left.
+CoreCol BranchColumn(const NodeState& node, const IndexedVector<SubCol, double>& rc,
+                     const LpBranching& lp, std::size_t fixed_from, const Advanced& advanced);
 
-// A node's branching: its column (a core column; -1 when no free column is
-// left), the column's orbit under the symmetries of its subproblem (core
-// columns, when it holds more than the column), and whether its sons are
-// to look for symmetry.
+// A node's branching: its column (none when no free column is left), the
+// column's orbit under the symmetries of its subproblem (when it holds
+// more than the column), and whether its sons are to look for symmetry.
 struct Branching {
-  int column = -1;
-  std::vector<int> orbit;
+  CoreCol column;
+  std::vector<CoreCol> orbit;
   bool symmetric = false;
 };
 
@@ -62,13 +61,13 @@ class Brancher {
   // solution; with `look_for_symmetry` (the node's father had some, or it
   // is the root), the orbit of its column. `stop` may end the search for
   // symmetry early.
-  Branching Choose(const NodeState& node, const std::vector<double>& rc,
-                   const std::vector<double>& lp_x, LpRelaxation* lp, bool trials,
+  Branching Choose(const NodeState& node, const IndexedVector<SubCol, double>& rc,
+                   const IndexedVector<SubCol, double>& lp_x, LpRelaxation* lp, bool trials,
                    std::size_t fixed_from, bool look_for_symmetry, StopToken* stop);
 
  private:
-  std::vector<int> Orbit(const NodeState& node, std::size_t fixed_from, int column,
-                         bool* symmetric, StopToken* stop);
+  std::vector<CoreCol> Orbit(const NodeState& node, std::size_t fixed_from, CoreCol column,
+                             bool* symmetric, StopToken* stop);
 
   const CoverInstance& core_;
   const Advanced& advanced_;

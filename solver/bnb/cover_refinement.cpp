@@ -44,11 +44,12 @@ CoverLocalSearch LocalSearchSettings(SearchShared* s, long long swaps, unsigned 
   return settings;
 }
 
-// Offers the local search's cover when it is cheaper than the incumbent.
+// Offers the local search's cover (core columns, as the local search
+// numbers them) when it is cheaper than the incumbent.
 void OfferIfCheaper(Worker* w, const std::vector<int>& cover) {
   long long cost = 0;
   for (int col : cover) cost += w->shared.core.costs[col];
-  if (cost < w->shared.incumbent.cost()) SubmitCover(w, cover, cost);
+  if (cost < w->shared.incumbent.cost()) SubmitCover(w, TypedIndices<CoreCol>(cover), cost);
 }
 
 bool PositiveCosts(const std::vector<long long>& costs) {
@@ -66,7 +67,7 @@ void SearchCheaperCovers(Worker* w, int round) {
   if (!PositiveCosts(costs)) return;
   const bool equal = EqualCosts(s->core);
   if (!equal && ManyColumnsPerRow(s->core.num_rows(), s->core.num_cols(), s->advanced)) return;
-  const std::vector<int> start = s->incumbent.columns();
+  const std::vector<int> start = PlainIndices(s->incumbent.columns());
   const SparseMatrix& matrix = s->core.matrix;
   const double per_column =
       static_cast<double>(equal ? s->advanced.equal_cost_swaps_per_column
@@ -84,11 +85,11 @@ void SearchCheaperCovers(Worker* w, int round) {
 // smallest reduced cost, with the cover's): `root_rc` are
 // their reduced costs, +infinity for the columns outside the root's
 // subproblem.
-void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc) {
+void SearchCheaperCoversOverLiked(Worker* w, const IndexedVector<CoreCol, double>& root_rc) {
   SearchShared* s = &w->shared;
   if (!PositiveCosts(s->core.costs)) return;
   const SparseMatrix& matrix = s->core.matrix;
-  const std::vector<int> start = s->incumbent.columns();
+  const std::vector<int> start = PlainIndices(s->incumbent.columns());
   std::vector<unsigned char> liked(static_cast<std::size_t>(matrix.num_cols), 0);
   for (int col : start) liked[col] = 1;
   std::vector<int> row_cols;
@@ -97,9 +98,9 @@ void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc)
     const auto best =
         row_cols.begin() + std::min<std::ptrdiff_t>(s->advanced.liked_per_row, row_cols.size());
     std::partial_sort(row_cols.begin(), best, row_cols.end(),
-                      [&root_rc](int a, int b) { return root_rc[a] < root_rc[b]; });
+                      [&root_rc](int a, int b) { return root_rc[CoreCol(a)] < root_rc[CoreCol(b)]; });
     for (auto col = row_cols.begin(); col != best; ++col) {
-      if (root_rc[*col] < HUGE_VAL) liked[*col] = 1;
+      if (root_rc[CoreCol(*col)] < HUGE_VAL) liked[*col] = 1;
     }
   }
   std::vector<int> among;
@@ -120,20 +121,20 @@ void SearchCheaperCoversOverLiked(Worker* w, const std::vector<double>& root_rc)
 
 // The incumbent's columns, best liked first, enough to cover `share` of
 // the core's rows: as decisions to take them.
-std::vector<Decision> TakenShare(const SearchShared& s, const std::vector<double>& root_rc,
-                                 double share) {
-  std::vector<int> cols = s.incumbent.columns();
+std::vector<Decision> TakenShare(const SearchShared& s,
+                                 const IndexedVector<CoreCol, double>& root_rc, double share) {
+  std::vector<CoreCol> cols = s.incumbent.columns();
   std::stable_sort(cols.begin(), cols.end(),
-                   [&root_rc](int a, int b) { return root_rc[a] < root_rc[b]; });
+                   [&root_rc](CoreCol a, CoreCol b) { return root_rc[a] < root_rc[b]; });
   std::vector<unsigned char> covered(static_cast<std::size_t>(s.core.num_rows()), 0);
   const double wanted = share * s.core.num_rows();
   int count = 0;
   std::vector<Decision> taken;
-  for (int c : cols) {
+  for (CoreCol c : cols) {
     if (count >= wanted) break;
     taken.push_back({c, true});
     const LineLists& rows = s.core.matrix.cols;
-    for (const int* row = rows.begin(c); row != rows.end(c); ++row) {
+    for (const int* row = rows.begin(c.value()); row != rows.end(c.value()); ++row) {
       if (!covered[*row]) {
         covered[*row] = 1;
         count++;
@@ -150,8 +151,8 @@ bool RefinementDives(const CoverInstance& core, const Advanced& advanced) {
          ManyColumnsPerRow(core.num_rows(), core.num_cols(), advanced);
 }
 
-void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
-                     const std::vector<double>& root_rc) {
+void RefineIncumbent(Worker* w, const IndexedVector<CoreRow, float>& root_u,
+                     const IndexedVector<CoreCol, double>& root_rc) {
   SearchShared* s = &w->shared;
   if (!s->incumbent.has_cover() || s->incumbent.outside()) return;
   // Where every column costs the same (Steiner triple covering) the covers
@@ -166,7 +167,7 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
     if (s->stop.Stopped()) return;
     const long long before = s->incumbent.cost();
     std::vector<Decision> taken = TakenShare(*s, root_rc, kShares[share]);
-    std::vector<float> u = root_u;
+    IndexedVector<CoreRow, float> u = root_u;
     NodeState& node = w->node;
     while (!s->stop.Stopped() && node.Apply(nullptr, taken)) {
       node.Build();
@@ -177,7 +178,7 @@ void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
       w->bounder.LoadMultipliers(node.sub(), u);
       const DualOutcome outcome = BoundWithCovers(w, BoundKind::kTrial);
       if (!dive || outcome.cut_off || outcome.exact || outcome.stopped) break;
-      const std::vector<int> greedy = GreedyCoverColumns(w);
+      const std::vector<CoreCol> greedy = GreedyCoverColumns(w);
       if (greedy.empty()) break;
       const int more = std::max(1, node.sub().num_rows() / s->advanced.dive_rows_per_column);
       for (int t = 0; t < more && t < static_cast<int>(greedy.size()); t++) {

@@ -125,7 +125,7 @@ void TakeReply(Worker* w, HelperLink* link, int h, int slot, const std::string& 
       if (has_cover && !CoversCore(s->core, cols, cost)) {
         why = "it sent a cover that does not cover";
       } else {
-        if (has_cover) SubmitCover(w, cols, cost);
+        if (has_cover) SubmitCover(w, TypedIndices<CoreCol>(cols), cost);
         const std::size_t count = in.Count(1);
         std::vector<std::unique_ptr<OpenNode>> open;
         for (std::size_t k = 0; k < count; k++) {
@@ -283,9 +283,9 @@ std::string HelperSearch::Expand(const std::string& message) {
                       (!master_has_cover || s->incumbent.cost() < master_cost);
   out.U8(better ? 1 : 0);
   out.I64(better ? s->incumbent.cost() : 0);
-  const std::vector<int> cols = better ? s->incumbent.columns() : std::vector<int>();
+  const std::vector<CoreCol> cols = better ? s->incumbent.columns() : std::vector<CoreCol>();
   out.U64(cols.size());
-  for (int c : cols) out.I32(c);
+  for (CoreCol c : cols) out.I32(c.value());
   std::vector<std::unique_ptr<OpenNode>> open = s->queue.TakeAll();
   out.U64(open.size());
   for (const auto& left : open) EncodeNode(*left, &out);

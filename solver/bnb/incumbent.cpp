@@ -6,11 +6,11 @@
 
 namespace covsolve::internal {
 
-bool Incumbent::Offer(const std::vector<int>& cols, long long cost) {
+bool Incumbent::Offer(const std::vector<CoreCol>& cols, long long cost) {
   if (has_cover() && cost >= this->cost()) return false;
   // Copied before anything changes, so that running out of memory leaves
   // the incumbent as it was.
-  std::vector<int> columns = cols;
+  std::vector<CoreCol> columns = cols;
   std::lock_guard<std::mutex> lock(mutex_);
   if (has_cover() && cost >= this->cost()) return false;  // another thread's was better
   columns_ = std::move(columns);
@@ -37,7 +37,7 @@ void Incumbent::Take(long long cost) {
   version_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::vector<int> Incumbent::columns() const {
+std::vector<CoreCol> Incumbent::columns() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return columns_;
 }
@@ -67,11 +67,11 @@ double ReducedCostSlack(double cost, double reduced_cost, int longest) {
 }
 
 void RootFixing::Keep(double bound, int num_cols, const Subproblem& sub,
-                      const std::vector<double>& rc) {
+                      const IndexedVector<SubCol, double>& rc) {
   bound_ = bound;
   rc_.assign(static_cast<std::size_t>(num_cols), HUGE_VAL);
   longest_ = sub.longest;
-  for (int j = 0; j < sub.num_cols(); j++) rc_[sub.col_id[j]] = rc[j];
+  for (SubCol j : sub.Cols()) rc_[sub.col_id[j]] = rc[j];
 }
 
 void RootFixing::Write(ByteWriter* out) const {
@@ -88,7 +88,7 @@ void RootFixing::Read(ByteReader* in, int num_cols) {
   if (count != static_cast<std::size_t>(num_cols)) {
     throw ByteFault("the root's reduced costs are not one per column of the core");
   }
-  std::vector<double> rc(count);
+  IndexedVector<CoreCol, double> rc(count);
   for (double& value : rc) value = in->F64();
   bound_ = bound;
   longest_ = longest;
@@ -96,21 +96,22 @@ void RootFixing::Read(ByteReader* in, int num_cols) {
 }
 
 void RootFixing::Drop(const CoverInstance& core, const Incumbent& incumbent,
-                      std::vector<unsigned char>* dropped) const {
+                      IndexedVector<CoreCol, unsigned char>* dropped) const {
   if (!incumbent.has_cover() || rc_.empty()) return;
-  for (int c = 0; c < core.num_cols(); c++) {
+  for (CoreCol c : rc_.keys()) {
     if ((*dropped)[c] || rc_[c] == HUGE_VAL) continue;
-    const double slack = ReducedCostSlack(static_cast<double>(core.costs[c]), rc_[c], longest_);
+    const double slack =
+        ReducedCostSlack(static_cast<double>(core.costs[c.value()]), rc_[c], longest_);
     if (incumbent.Beaten(bound_ + rc_[c] - slack)) (*dropped)[c] = 1;
   }
 }
 
-void FixByReducedCosts(const Incumbent& incumbent, double bound, const std::vector<double>& rc,
-                       NodeState* node) {
+void FixByReducedCosts(const Incumbent& incumbent, double bound,
+                       const IndexedVector<SubCol, double>& rc, NodeState* node) {
   if (!incumbent.has_cover()) return;
   const Subproblem& sub = node->sub();
-  for (int j = 0; j < sub.num_cols(); j++) {
-    const int col = sub.col_id[j];
+  for (SubCol j : sub.Cols()) {
+    const CoreCol col = sub.col_id[j];
     if (node->Dropped(col)) continue;  // by a cover found during the node's own run
     const double slack = ReducedCostSlack(sub.cost[j], rc[j], sub.longest);
     if (incumbent.Beaten(bound + rc[j] - slack)) {

@@ -23,7 +23,7 @@ class Incumbent {
  public:
   // Takes `cols` (core columns) of cost `cost` when it is cheaper than the
   // cover held, or the first. True when it was taken.
-  bool Offer(const std::vector<int>& cols, long long cost);
+  bool Offer(const std::vector<CoreCol>& cols, long long cost);
   // Takes a cover known from outside the core, of core cost `cost`, as the
   // first incumbent; its columns are the caller's.
   void OfferOutside(long long cost);
@@ -31,7 +31,7 @@ class Incumbent {
   bool has_cover() const { return has_cover_.load(std::memory_order_acquire); }
   long long cost() const { return cost_.load(std::memory_order_acquire); }
   // A copy of the cover's core columns (empty while it is from outside).
-  std::vector<int> columns() const;
+  std::vector<CoreCol> columns() const;
   // True while the incumbent is the cover from outside.
   bool outside() const;
   // The cover, its cost and where it is from, all of one moment: read
@@ -41,7 +41,7 @@ class Incumbent {
     bool has_cover = false;
     long long cost = 0;
     bool outside = false;
-    std::vector<int> columns;  // core columns; empty while outside
+    std::vector<CoreCol> columns;  // empty while outside
     int version = 0;
   };
   Held Snapshot() const;
@@ -66,7 +66,7 @@ class Incumbent {
   std::atomic<double> target_{1.0};
   std::atomic<int> version_{0};
   bool outside_ = false;
-  std::vector<int> columns_;
+  std::vector<CoreCol> columns_;
 };
 
 // How far a computed reduced cost may lie from the true one: its column's
@@ -81,11 +81,12 @@ double ReducedCostSlack(double cost, double reduced_cost, int longest);
 class RootFixing {
  public:
   // Keeps the root's proven bound and the reduced costs of its subproblem.
-  void Keep(double bound, int num_cols, const Subproblem& sub, const std::vector<double>& rc);
+  void Keep(double bound, int num_cols, const Subproblem& sub,
+            const IndexedVector<SubCol, double>& rc);
   // Marks in `dropped` (per core column) every column that the root's
   // bound rules out against `incumbent`.
   void Drop(const CoverInstance& core, const Incumbent& incumbent,
-            std::vector<unsigned char>* dropped) const;
+            IndexedVector<CoreCol, unsigned char>* dropped) const;
   // The fixing as bytes, for the helpers of a distributed search, and
   // read back for a core of `num_cols` columns (ByteFault when the bytes
   // do not hold one).
@@ -94,7 +95,7 @@ class RootFixing {
 
  private:
   double bound_ = -HUGE_VAL;
-  std::vector<double> rc_;  // per core column; empty until the root is bounded
+  IndexedVector<CoreCol, double> rc_;  // empty until the root is bounded
   int longest_ = 0;
 };
 
@@ -102,7 +103,7 @@ class RootFixing {
 // costs `rc` of its subproblem: to 0 when taking the column would lift the
 // bound past the incumbent's cost minus 1, to 1 when leaving it out would.
 // The decisions go to the node's decided() list.
-void FixByReducedCosts(const Incumbent& incumbent, double bound, const std::vector<double>& rc,
-                       NodeState* node);
+void FixByReducedCosts(const Incumbent& incumbent, double bound,
+                       const IndexedVector<SubCol, double>& rc, NodeState* node);
 
 }  // namespace covsolve::internal

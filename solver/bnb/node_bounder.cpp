@@ -20,23 +20,24 @@ NodeBounder::NodeBounder(const CoverInstance& core, const Advanced& advanced)
 void NodeBounder::LoadRootMultipliers(const Subproblem& sub) {
   u_.assign(static_cast<std::size_t>(sub.num_rows()), HUGE_VAL);
   rc_.resize(sub.col_id.size());
-  for (int j = 0; j < sub.num_cols(); j++) {
-    const double share = sub.cost[j] / static_cast<double>(sub.cols.size(j));
-    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
-      u_[*row] = std::min(u_[*row], share);
+  for (SubCol j : sub.Cols()) {
+    const double share = sub.cost[j] / static_cast<double>(sub.cols.size(j.value()));
+    for (const int* row = sub.begin(j); row != sub.end(j); ++row) {
+      u_[SubRow(*row)] = std::min(u_[SubRow(*row)], share);
     }
   }
 }
 
-void NodeBounder::LoadMultipliers(const Subproblem& sub, const std::vector<float>& father_u) {
+void NodeBounder::LoadMultipliers(const Subproblem& sub,
+                                  const IndexedVector<CoreRow, float>& father_u) {
   u_.resize(sub.row_id.size());
   rc_.resize(sub.col_id.size());
-  for (int i = 0; i < sub.num_rows(); i++) u_[i] = father_u[sub.row_id[i]];
+  for (SubRow i : sub.Rows()) u_[i] = father_u[sub.row_id[i]];
 }
 
-std::vector<float> NodeBounder::SavedMultipliers(const Subproblem& sub) const {
-  std::vector<float> saved(static_cast<std::size_t>(core_.num_rows()), 0.0f);
-  for (int i = 0; i < sub.num_rows(); i++) saved[sub.row_id[i]] = static_cast<float>(u_[i]);
+IndexedVector<CoreRow, float> NodeBounder::SavedMultipliers(const Subproblem& sub) const {
+  IndexedVector<CoreRow, float> saved(static_cast<std::size_t>(core_.num_rows()), 0.0f);
+  for (SubRow i : sub.Rows()) saved[sub.row_id[i]] = static_cast<float>(u_[i]);
   return saved;
 }
 
@@ -88,13 +89,13 @@ bool NodeBounder::SolveLp(const NodeState& node, StopToken* stop, double* value,
   if (lp_ == nullptr) lp_ = std::make_unique<LpRelaxation>(core_, advanced_);
   const Subproblem& sub = node.sub();
   const DualProblem problem = sub.View();
-  std::vector<int> taken;
+  std::vector<CoreCol> taken;
   node.AddTaken(&taken);
   // Columns dropped while the node was bounded (a better cover) stay out.
-  std::vector<unsigned char> excluded(sub.col_id.size());
-  for (int j = 0; j < problem.num_cols; j++) excluded[j] = node.Dropped(sub.col_id[j]);
-  std::vector<double> y(sub.row_id.size());
-  std::vector<double> x(sub.col_id.size());
+  std::vector<unsigned char> excluded(sub.col_id.size());  // per sub column
+  for (SubCol j : sub.Cols()) excluded[j.value()] = node.Dropped(sub.col_id[j]);
+  IndexedVector<SubRow, double> y(sub.row_id.size());
+  IndexedVector<SubCol, double> x(sub.col_id.size());
   if (!lp_->Solve(taken, problem, sub.row_id.data(), sub.col_id.data(), excluded.data(),
                   rc_.data(), y.data(), x.data(), stop)) {
     return false;

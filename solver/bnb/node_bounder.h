@@ -39,7 +39,7 @@ class NodeBounder {
   // share of a column's cost (the cost spread over the column's rows);
   // else a father's, `father_u` per core row.
   void LoadRootMultipliers(const Subproblem& sub);
-  void LoadMultipliers(const Subproblem& sub, const std::vector<float>& father_u);
+  void LoadMultipliers(const Subproblem& sub, const IndexedVector<CoreRow, float>& father_u);
 
   // Starts the subgradient run of `kind` on `sub` from the multipliers
   // loaded, aiming at `target` and cut off above `cutoff` (the incumbent's,
@@ -66,17 +66,16 @@ class NodeBounder {
   void TakeLpIfBetter(double value, double margin, const std::atomic<double>* cutoff,
                       DualOutcome* outcome);
 
-  // The multipliers of the node being bounded (per sub row), their reduced
-  // costs (per sub column), and its LP solution (per sub column; empty
-  // when it has none).
-  std::vector<double>& u() { return u_; }
-  std::vector<double>& rc() { return rc_; }
-  const std::vector<double>& lp_x() const { return lp_x_; }
-  const std::vector<double>& lp_y() const { return lp_y_; }
+  // The multipliers of the node being bounded, their reduced costs, and
+  // its LP solution (empty when it has none) and duals.
+  IndexedVector<SubRow, double>& u() { return u_; }
+  IndexedVector<SubCol, double>& rc() { return rc_; }
+  const IndexedVector<SubCol, double>& lp_x() const { return lp_x_; }
+  const IndexedVector<SubRow, double>& lp_y() const { return lp_y_; }
   const double* lp_reduced_cost() const { return dual_.reduced_cost.data(); }
   // The multipliers, per core row (0 for the rows its decisions cover), in
   // single precision: they only seed the sons' runs.
-  std::vector<float> SavedMultipliers(const Subproblem& sub) const;
+  IndexedVector<CoreRow, float> SavedMultipliers(const Subproblem& sub) const;
   // The pricing set of the reduced costs `rc` (per column of `problem`),
   // built into the bounder's workspace: valid until the next run.
   PricingSet PricingSetOf(const DualProblem& problem, const double* rc);
@@ -90,10 +89,10 @@ class NodeBounder {
   const CoverInstance& core_;
   const Advanced& advanced_;
   const bool has_lp_;
-  std::vector<double> u_;
-  std::vector<double> rc_;
-  std::vector<double> lp_x_;
-  std::vector<double> lp_y_;
+  IndexedVector<SubRow, double> u_;
+  IndexedVector<SubCol, double> rc_;
+  IndexedVector<SubCol, double> lp_x_;
+  IndexedVector<SubRow, double> lp_y_;
   DualWorkspace dual_;
   std::optional<DualRun> run_;
   std::unique_ptr<LpRelaxation> lp_;

@@ -101,14 +101,14 @@ void EncodeNode(const OpenNode& node, ByteWriter* out) {
   out->F64(node.bound);
   out->I32(node.depth);
   out->I64(node.id);
-  out->I32(node.branch);
+  out->I32(node.branch.value());
   out->U8(node.symmetric ? 1 : 0);
   out->U64(node.orbit.size());
-  for (int column : node.orbit) out->I32(column);
+  for (CoreCol column : node.orbit) out->I32(column.value());
   const std::vector<Decision> decisions = PathDecisions(node);
   out->U64(decisions.size());
   for (const Decision& decision : decisions) {
-    out->I32(decision.column);
+    out->I32(decision.col().value());
     out->U8(decision.taken ? 1 : 0);
   }
   std::vector<float> multipliers;
@@ -120,14 +120,14 @@ void EncodeNode(const OpenNode& node, ByteWriter* out) {
 std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_cols) {
   const auto column = [core_cols](std::int32_t value) {
     if (value < 0 || value >= core_cols) throw ByteFault("a column is not one of the core's");
-    return static_cast<int>(value);
+    return CoreCol(static_cast<int>(value));
   };
   auto node = std::make_unique<OpenNode>();
   node->bound = in->F64();
   node->depth = in->I32();
   node->id = in->I64();
   const std::int32_t branch = in->I32();
-  node->branch = branch < 0 ? -1 : column(branch);
+  node->branch = branch < 0 ? CoreCol() : column(branch);
   node->symmetric = in->U8() != 0;
   const std::size_t orbit = in->Count(4);
   for (std::size_t k = 0; k < orbit; k++) node->orbit.push_back(column(in->I32()));
@@ -135,13 +135,13 @@ std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_col
   std::vector<Decision> decisions;
   decisions.reserve(count);
   for (std::size_t k = 0; k < count; k++) {
-    const int decided = column(in->I32());
+    const CoreCol decided = column(in->I32());
     decisions.push_back({decided, in->U8() != 0});
   }
   // Each column is decided once on a path; a node that decides one twice
   // would throw the making of its subproblem off.
-  std::vector<int> columns;
-  for (const Decision& decision : decisions) columns.push_back(decision.column);
+  std::vector<CoreCol> columns;
+  for (const Decision& decision : decisions) columns.push_back(decision.col());
   std::sort(columns.begin(), columns.end());
   if (std::adjacent_find(columns.begin(), columns.end()) != columns.end()) {
     throw ByteFault("a node decides a column twice");

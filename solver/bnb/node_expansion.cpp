@@ -67,7 +67,7 @@ void MakeNode(Worker* w, const OpenNode& from, const std::vector<Decision>& own,
 std::vector<Decision> LeftOut(const OpenNode& father) {
   if (father.orbit.empty()) return {{father.branch, false}};
   std::vector<Decision> decisions;
-  for (int column : father.orbit) decisions.push_back({column, false});
+  for (CoreCol column : father.orbit) decisions.push_back({column, false});
   return decisions;
 }
 
@@ -98,13 +98,13 @@ void FixAndFile(Worker* w, const DecisionPath& path, int depth, double bound,
   Branching branching =
       w->brancher.Choose(w->node, w->bounder.rc(), w->bounder.lp_x(), w->bounder.lp(),
                          NearProof(*w, bound), fixed_from, look_for_symmetry, &s->stop);
-  if (branching.column < 0) return;
+  if (!branching.column.valid()) return;
   KeepOpen(w, path, depth, bound, nullptr, std::move(branching));
 }
 
 void ExpandNode(Worker* w, const OpenNode& father) {
   if (w->shared.incumbent.Beaten(father.bound)) return;
-  if (father.branch < 0) {
+  if (!father.branch.valid()) {
     MakeNode(w, father, {}, father.depth, father.bound);
     return;
   }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "problem/typed_index.h"
+
 // What an open node of the search holds: its decisions, in blocks shared
 // with its ancestors, and the multipliers its bounding ended with. A node
 // keeps only what sets it apart from its father; its subproblem is rebuilt
@@ -19,7 +21,9 @@ namespace covsolve::internal {
 // nodes' memory), and a column is a non-negative int, of 31 bits.
 struct Decision {
   Decision() = default;
-  Decision(int decided, bool to_one) : column(static_cast<unsigned>(decided)), taken(to_one) {}
+  Decision(CoreCol decided, bool to_one)
+      : column(static_cast<unsigned>(decided.value())), taken(to_one) {}
+  CoreCol col() const { return CoreCol(static_cast<int>(column)); }
   unsigned column : 31;
   unsigned taken : 1;
 };
@@ -72,9 +76,12 @@ class PackedMultipliers {
   PackedMultipliers() = default;
   // Packs one multiplier per row.
   explicit PackedMultipliers(const std::vector<float>& dense);
+  explicit PackedMultipliers(const IndexedVector<CoreRow, float>& dense)
+      : PackedMultipliers(dense.plain()) {}
   int rows() const { return rows_; }
   // One multiplier per row into *dense.
   void Unpack(std::vector<float>* dense) const;
+  void Unpack(IndexedVector<CoreRow, float>* dense) const { Unpack(&dense->plain()); }
 
  private:
   int rows_ = 0;
@@ -87,11 +94,11 @@ struct OpenNode {
   double bound = 0.0;  // proven: every cover below it costs at least this
   DecisionPath path;   // its decisions, with its ancestors'
   PackedMultipliers multipliers;  // per core row: where its sons' runs start
-  int branch = -1;     // the core column its sons decide
+  CoreCol branch;      // the core column its sons decide; none: it is to be made again
   // The branch's orbit under the symmetries of the node's subproblem
   // (bnb/symmetry.h), core columns, when it holds more than the branch:
   // the son that leaves the branch out leaves out the whole orbit.
-  std::vector<int> orbit;
+  std::vector<CoreCol> orbit;
   // Its subproblem had symmetries, so its sons' may: they are looked for.
   bool symmetric = false;
   int maker = 0;       // the thread that made it, whose memory it is in

@@ -5,6 +5,13 @@
 namespace covsolve::internal {
 namespace {
 
+// The cost of the core columns `cols`, added up in whole numbers.
+long long CoreCost(const CoverInstance& core, const std::vector<CoreCol>& cols) {
+  long long cost = 0;
+  for (CoreCol c : cols) cost += core.costs[c.value()];
+  return cost;
+}
+
 // The greedy cover of the multipliers `u` (per sub row) and their reduced
 // costs (null: the greedy works them out), over the node's subproblem.
 void SubmitGreedyCover(Worker* w, const double* u, const double* reduced_cost) {
@@ -91,9 +98,9 @@ void CoverAfterRun(Worker* w, const DualOutcome& outcome) {
     // true bound. Its cost is added up in whole numbers when it is
     // offered; the node is then pruned against it, unless the bound's
     // margin is too wide to tell.
-    std::vector<int> lagrangian;
-    for (int j = 0; j < sub.num_cols(); j++) {
-      if (bounder.rc()[j] < 0.0) lagrangian.push_back(j);
+    std::vector<int> lagrangian;  // sub columns
+    for (SubCol j : sub.Cols()) {
+      if (bounder.rc()[j] < 0.0) lagrangian.push_back(j.value());
     }
     SubmitSubCover(w, lagrangian.data(), static_cast<int>(lagrangian.size()));
     return;
@@ -105,7 +112,7 @@ void CoverAfterRun(Worker* w, const DualOutcome& outcome) {
   // anyway.
   if (bounder.Priced(sub)) {
     SubmitPricedGreedyCover(w, bounder.u().data(),
-                          bounder.PricingSetOf(sub.View(), bounder.rc().data()));
+                            bounder.PricingSetOf(sub.View(), bounder.rc().data()));
   } else {
     SubmitGreedyCover(w, bounder.u().data(), bounder.rc().data());
   }
@@ -113,43 +120,39 @@ void CoverAfterRun(Worker* w, const DualOutcome& outcome) {
 
 }  // namespace
 
-bool SubmitCover(Worker* w, const std::vector<int>& cols, long long cost) {
+bool SubmitCover(Worker* w, const std::vector<CoreCol>& cols, long long cost) {
   if (!w->shared.incumbent.Offer(cols, cost)) return false;
   RefreshDropped(w);
   return true;
 }
 
 void SubmitSubCover(Worker* w, const int* sub_cols, int count) {
-  std::vector<int>& cols = w->scratch_cover;
+  std::vector<CoreCol>& cols = w->scratch_cover;
   cols.clear();
   w->node.AddTaken(&cols);
   const Subproblem& sub = w->node.sub();
-  for (int t = 0; t < count; t++) cols.push_back(sub.col_id[sub_cols[t]]);
-  long long cost = 0;
-  for (int c : cols) cost += w->shared.core.costs[c];
-  SubmitCover(w, cols, cost);
+  for (int t = 0; t < count; t++) cols.push_back(sub.col_id[SubCol(sub_cols[t])]);
+  SubmitCover(w, cols, CoreCost(w->shared.core, cols));
 }
 
 bool SubmitDecidedWhenWhole(Worker* w, std::size_t fixed_from) {
-  std::vector<int> cols;
+  std::vector<CoreCol> cols;
   w->node.AddTaken(&cols);
   const Subproblem& sub = w->node.sub();
-  std::vector<int> rows_left(sub.row_id.size(), 0);
+  IndexedVector<SubRow, int> rows_left(sub.row_id.size(), 0);
   int uncovered = sub.num_rows();
   const std::vector<Decision>& decided = w->node.decided();
   for (std::size_t t = fixed_from; t < decided.size(); t++) {
     if (!decided[t].taken) continue;
-    const int col = decided[t].column;
+    const CoreCol col = decided[t].col();
     cols.push_back(col);
-    const int j = w->node.SubColumn(col);
-    for (const int* row = sub.cols.begin(j); row != sub.cols.end(j); ++row) {
-      if (rows_left[*row]++ == 0) uncovered--;
+    const SubCol j = w->node.SubColumn(col);
+    for (const int* row = sub.begin(j); row != sub.end(j); ++row) {
+      if (rows_left[SubRow(*row)]++ == 0) uncovered--;
     }
   }
   if (uncovered != 0) return false;
-  long long cost = 0;
-  for (int c : cols) cost += w->shared.core.costs[c];
-  SubmitCover(w, cols, cost);
+  SubmitCover(w, cols, CoreCost(w->shared.core, cols));
   return true;
 }
 
@@ -182,20 +185,21 @@ void BoundByLpWithCovers(Worker* w, DualOutcome* outcome) {
   bounder.TakeLpIfBetter(value, margin, w->shared.incumbent.cutoff(), outcome);
 }
 
-std::vector<int> GreedyCoverColumns(Worker* w) {
+std::vector<CoreCol> GreedyCoverColumns(Worker* w) {
   NodeBounder& bounder = w->bounder;
   const Subproblem& sub = w->node.sub();
   const DualProblem problem = sub.View();
   PricingSet view{problem, nullptr, bounder.rc().data()};
   if (bounder.Priced(sub)) view = bounder.PricingSetOf(problem, bounder.rc().data());
-  std::vector<int> cols;
+  std::vector<CoreCol> cols;
   int count = 0;
   if (GreedyCover(view.problem, bounder.u().data(), view.reduced_cost, &w->greedy, &count) ==
       HUGE_VAL) {
     return cols;
   }
   for (int col : w->greedy.order) {
-    if (w->greedy.taken[col]) cols.push_back(sub.col_id[view.cols != nullptr ? view.cols[col] : col]);
+    if (!w->greedy.taken[col]) continue;
+    cols.push_back(sub.col_id[SubCol(view.cols != nullptr ? view.cols[col] : col)]);
   }
   return cols;
 }

@@ -19,10 +19,11 @@ namespace covsolve::internal {
 
 // Offers a cover of the core (its columns, their cost) to the incumbent.
 // True when it was taken.
-bool SubmitCover(Worker* w, const std::vector<int>& cols, long long cost);
+bool SubmitCover(Worker* w, const std::vector<CoreCol>& cols, long long cost);
 
 // Offers the columns decided to 1 at the node being made together with
-// the sub columns `sub_cols[0 .. count)` of its subproblem.
+// the sub columns `sub_cols[0 .. count)` of its subproblem (as the
+// Lagrangian layer numbers them: plain ints of the subproblem).
 void SubmitSubCover(Worker* w, const int* sub_cols, int count);
 
 // Offers the columns decided to 1 at the node being made, those that its
@@ -51,7 +52,7 @@ void BoundByLpWithCovers(Worker* w, DualOutcome* outcome);
 // The core columns of the greedy cover built from the bounder's
 // multipliers and reduced costs, in the order the greedy took them, those
 // it then found redundant left out; empty when it finds none.
-std::vector<int> GreedyCoverColumns(Worker* w);
+std::vector<CoreCol> GreedyCoverColumns(Worker* w);
 
 // True where the refinement dives: a core of many columns a row (crew
 // scheduling) and dive_least_rows rows or more.
@@ -72,8 +73,8 @@ bool RefinementDives(const CoverInstance& core, const Advanced& advanced);
 // where it dives, else after the root is filed): `root_u` are multipliers
 // of the root (per core row), `root_rc` their reduced costs (per core
 // column, +infinity for columns not in its subproblem).
-void RefineIncumbent(Worker* w, const std::vector<float>& root_u,
-                     const std::vector<double>& root_rc);
+void RefineIncumbent(Worker* w, const IndexedVector<CoreRow, float>& root_u,
+                     const IndexedVector<CoreCol, double>& root_rc);
 
 // A local search for a cheaper cover (lagrange/cover_local_search.h) from
 // the incumbent, in rounds: the first where every column costs the same at

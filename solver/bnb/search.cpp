@@ -42,8 +42,8 @@ int UsableCores() {
 // its bound (a vertex, with many rows at 0, by which the greedy weighs the
 // columns poorly).
 struct RootMultipliers {
-  std::vector<float> u;
-  std::vector<double> rc;
+  IndexedVector<CoreRow, float> u;
+  IndexedVector<CoreCol, double> rc;
 };
 
 RootMultipliers SaveRootMultipliers(Worker* w) {
@@ -51,7 +51,7 @@ RootMultipliers SaveRootMultipliers(Worker* w) {
   RootMultipliers root;
   root.u = w->bounder.SavedMultipliers(sub);
   root.rc.assign(static_cast<std::size_t>(w->shared.core.num_cols()), HUGE_VAL);
-  for (int j = 0; j < sub.num_cols(); j++) root.rc[sub.col_id[j]] = w->bounder.rc()[j];
+  for (SubCol j : sub.Cols()) root.rc[sub.col_id[j]] = w->bounder.rc()[j];
   return root;
 }
 
@@ -68,7 +68,7 @@ void RefineBeforeRootLp(Worker* w, const RootMultipliers& root) {
   w->node.Build();
   const Subproblem& sub = w->node.sub();
   w->bounder.LoadMultipliers(sub, root.u);
-  for (int j = 0; j < sub.num_cols(); j++) w->bounder.rc()[j] = root.rc[sub.col_id[j]];
+  for (SubCol j : sub.Cols()) w->bounder.rc()[j] = root.rc[sub.col_id[j]];
 }
 
 // Between the steps of the root's long run, what the caller is due.

@@ -95,14 +95,14 @@ struct Worker {
 
   SearchShared& shared;
   const int thread;
-  std::vector<unsigned char> dropped;  // per core column
+  IndexedVector<CoreCol, unsigned char> dropped;
   int dropped_version = 0;             // the incumbent's version `dropped` follows
   NodeState node;
   NodeBounder bounder;
   Brancher brancher;
   CoverWorkspace greedy;
-  std::vector<int> scratch_cover;
-  std::vector<float> father_u;  // a father's multipliers unpacked, per core row
+  std::vector<CoreCol> scratch_cover;
+  IndexedVector<CoreRow, float> father_u;  // a father's multipliers unpacked
   int root_improvements = 0;    // the root's better bounds so far
 };
 

@@ -18,31 +18,33 @@ DualProblem Subproblem::View() const {
   return problem;
 }
 
-NodeState::NodeState(const CoverInstance& core, const std::vector<unsigned char>& dropped)
+NodeState::NodeState(const CoverInstance& core,
+                     const IndexedVector<CoreCol, unsigned char>& dropped)
     : core_(core),
       dropped_(dropped),
       decision_(static_cast<std::size_t>(core.num_cols()), ColumnDecision::kFree),
       covered_(static_cast<std::size_t>(core.num_rows()), 0),
-      sub_col_(static_cast<std::size_t>(core.num_cols()), -1),
-      sub_row_(static_cast<std::size_t>(core.num_rows()), -1),
-      undropped_(static_cast<std::size_t>(core.num_cols())) {
-  for (int c = 0; c < core.num_cols(); c++) undropped_[c] = c;
+      sub_col_(static_cast<std::size_t>(core.num_cols())),
+      sub_row_(static_cast<std::size_t>(core.num_rows())) {
+  for (CoreCol c : decision_.keys()) undropped_.push_back(c);
 }
 
-void NodeState::Decide(int col, bool taken) {
+void NodeState::Decide(CoreCol col, bool taken) {
   decision_[col] = taken ? ColumnDecision::kTaken : ColumnDecision::kLeftOut;
   touched_.push_back(col);
   if (!taken) return;
   const LineLists& rows = core_.matrix.cols;
-  for (const int* row = rows.begin(col); row != rows.end(col); ++row) covered_[*row]++;
+  for (const int* row = rows.begin(col.value()); row != rows.end(col.value()); ++row) {
+    covered_[CoreRow(*row)]++;
+  }
 }
 
 bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& own) {
   for (const DecisionBlock* block = path; block != nullptr; block = block->parent.get()) {
-    for (const Decision& decision : block->decisions) Decide(decision.column, decision.taken);
+    for (const Decision& decision : block->decisions) Decide(decision.col(), decision.taken);
   }
   for (const Decision& decision : own) {
-    Decide(decision.column, decision.taken);
+    Decide(decision.col(), decision.taken);
     decided_.push_back(decision);
   }
   // Each row's free columns, counted over the free columns (deep in the
@@ -50,22 +52,24 @@ bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& ow
   // covers every row it is in, so the counts of the rows still uncovered
   // stay true.
   undropped_.erase(std::remove_if(undropped_.begin(), undropped_.end(),
-                                  [this](int c) { return dropped_[c] != 0; }),
+                                  [this](CoreCol c) { return dropped_[c] != 0; }),
                    undropped_.end());
   const LineLists& col_rows = core_.matrix.cols;
   free_count_.assign(static_cast<std::size_t>(core_.num_rows()), 0);
-  for (int c : undropped_) {
+  for (CoreCol c : undropped_) {
     if (!IsFree(c)) continue;
-    for (const int* row = col_rows.begin(c); row != col_rows.end(c); ++row) free_count_[*row]++;
+    for (const int* row = col_rows.begin(c.value()); row != col_rows.end(c.value()); ++row) {
+      free_count_[CoreRow(*row)]++;
+    }
   }
   const LineLists& row_cols = core_.matrix.rows;
-  for (int r = 0; r < core_.num_rows(); r++) {
+  for (CoreRow r : covered_.keys()) {
     if (covered_[r] > 0) continue;
     if (free_count_[r] == 0) return false;
     if (free_count_[r] > 1) continue;
-    const int* col = row_cols.begin(r);
-    while (!IsFree(*col)) ++col;
-    const int last = *col;
+    const int* col = row_cols.begin(r.value());
+    while (!IsFree(CoreCol(*col))) ++col;
+    const CoreCol last(*col);
     Decide(last, true);
     decided_.push_back({last, true});
   }
@@ -74,18 +78,20 @@ bool NodeState::Apply(const DecisionBlock* path, const std::vector<Decision>& ow
 
 void NodeState::Build() {
   Subproblem& sub = sub_;
-  for (int c : sub.col_id) sub_col_[c] = -1;
+  for (CoreCol c : sub.col_id) sub_col_[c] = SubCol();
   sub.row_id.clear();
   sub.col_id.clear();
   sub.cost.clear();
   sub.fixed_cost = 0.0;
-  for (int c : touched_) {
-    if (decision_[c] == ColumnDecision::kTaken) sub.fixed_cost += static_cast<double>(core_.costs[c]);
+  for (CoreCol c : touched_) {
+    if (decision_[c] == ColumnDecision::kTaken) {
+      sub.fixed_cost += static_cast<double>(core_.costs[c.value()]);
+    }
   }
-  for (int r = 0; r < core_.num_rows(); r++) {
-    sub_row_[r] = -1;
+  for (CoreRow r : covered_.keys()) {
+    sub_row_[r] = SubRow();
     if (covered_[r] == 0) {
-      sub_row_[r] = static_cast<int>(sub.row_id.size());
+      sub_row_[r] = SubRow(sub.row_id.count());
       sub.row_id.push_back(r);
     }
   }
@@ -96,25 +102,25 @@ void NodeState::Build() {
   // filtered without a branch, since whether a row is still uncovered
   // follows no pattern to predict.
   std::size_t room = 0;
-  for (int c : undropped_) {
-    if (IsFree(c)) room += col_rows.size(c);
+  for (CoreCol c : undropped_) {
+    if (IsFree(c)) room += col_rows.size(c.value());
   }
   sub.cols.entries.resize(room);
   int* const entries = sub.cols.entries.data();
   std::size_t filled = 0;
-  for (int c : undropped_) {
+  for (CoreCol c : undropped_) {
     if (!IsFree(c)) continue;
     const std::size_t before = filled;
-    for (const int* row = col_rows.begin(c); row != col_rows.end(c); ++row) {
-      const int sub_row = sub_row_[*row];
+    for (const int* row = col_rows.begin(c.value()); row != col_rows.end(c.value()); ++row) {
+      const int sub_row = sub_row_[CoreRow(*row)].value();
       entries[filled] = sub_row;
       filled += sub_row >= 0;
     }
     const std::size_t length = filled - before;
     if (length == 0) continue;
-    sub_col_[c] = static_cast<int>(sub.col_id.size());
+    sub_col_[c] = SubCol(sub.col_id.count());
     sub.col_id.push_back(c);
-    sub.cost.push_back(static_cast<double>(core_.costs[c]));
+    sub.cost.push_back(static_cast<double>(core_.costs[c.value()]));
     sub.cols.start.push_back(filled);
     sub.longest = std::max(sub.longest, static_cast<int>(length));
   }
@@ -124,9 +130,11 @@ void NodeState::Build() {
 
 void NodeState::Clear() {
   const LineLists& rows = core_.matrix.cols;
-  for (int c : touched_) {
+  for (CoreCol c : touched_) {
     if (decision_[c] == ColumnDecision::kTaken) {
-      for (const int* row = rows.begin(c); row != rows.end(c); ++row) covered_[*row]--;
+      for (const int* row = rows.begin(c.value()); row != rows.end(c.value()); ++row) {
+        covered_[CoreRow(*row)]--;
+      }
     }
     decision_[c] = ColumnDecision::kFree;
   }
@@ -134,8 +142,8 @@ void NodeState::Clear() {
   decided_.clear();
 }
 
-void NodeState::AddTaken(std::vector<int>* cols) const {
-  for (int c : touched_) {
+void NodeState::AddTaken(std::vector<CoreCol>* cols) const {
+  for (CoreCol c : touched_) {
     if (decision_[c] == ColumnDecision::kTaken) cols->push_back(c);
   }
 }

@@ -54,7 +54,7 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   // edge for each column's row.
   std::map<double, unsigned int> colour_of_cost;
   for (int j = 0; j < sub.num_cols(); j++) {
-    if (!excluded[j]) colour_of_cost.emplace(sub.cost[j], 0);
+    if (!excluded[j]) colour_of_cost.emplace(sub.cost[SubCol(j)], 0);
   }
   unsigned int colours = 1;
   for (auto& entry : colour_of_cost) entry.second = colours++;
@@ -63,7 +63,9 @@ void SubproblemSymmetry::Compute(const Subproblem& sub, const std::vector<unsign
   std::vector<int> vertex_of_row(static_cast<std::size_t>(sub.num_rows()), -1);
   bliss::Graph graph;
   for (int j = 0; j < sub.num_cols(); j++) {
-    if (!excluded[j]) vertex_of_col[j] = static_cast<int>(graph.add_vertex(colour_of_cost[sub.cost[j]]));
+    if (!excluded[j]) {
+      vertex_of_col[j] = static_cast<int>(graph.add_vertex(colour_of_cost[sub.cost[SubCol(j)]]));
+    }
   }
   for (int i = 0; i < sub.num_rows(); i++) {
     if (!covered[i]) vertex_of_row[i] = static_cast<int>(graph.add_vertex(0));

@@ -95,18 +95,19 @@ int LpRelaxation::WorkingColumn(int col) {
 // Gives the node's columns their bounds: those decided to 1 are fixed at
 // 1, its free columns in the working set bounded by 1, and what the last
 // node had is put back at 0.
-void LpRelaxation::Bound(const std::vector<int>& taken, const DualProblem& problem,
-                         const int* col_id, const unsigned char* excluded) {
+void LpRelaxation::Bound(const std::vector<CoreCol>& taken, const DualProblem& problem,
+                         const CoreCol* col_id, const unsigned char* excluded) {
   for (int k : open_cols_) lp_->setColumnBounds(k, 0.0, 0.0);
   open_cols_.clear();
   sub_of_lp_.assign(core_col_of_.size(), -1);
-  for (int col : taken) {
+  for (CoreCol taken_col : taken) {
+    const int col = taken_col.value();
     const int k = WorkingColumn(col);
     lp_->setColumnBounds(k, 1.0, 1.0);
     open_cols_.push_back(k);
   }
   for (int j = 0; j < problem.num_cols; j++) {
-    const int k = lp_col_[col_id[j]];
+    const int k = lp_col_[col_id[j].value()];
     if (k < 0 || excluded[j]) continue;
     sub_of_lp_[k] = j;
     lp_->setColumnBounds(k, 0.0, 1.0);
@@ -118,7 +119,7 @@ void LpRelaxation::Bound(const std::vector<int>& taken, const DualProblem& probl
 // in the working set its free columns of smallest reduced cost `rc`, up
 // to that many: then the working set covers every row, and the
 // relaxation over it is feasible.
-void LpRelaxation::EnsureRowsCovered(const DualProblem& problem, const int* col_id,
+void LpRelaxation::EnsureRowsCovered(const DualProblem& problem, const CoreCol* col_id,
                                      const unsigned char* excluded, const double* rc) {
   std::vector<int> added;
   std::vector<unsigned char> chosen(static_cast<std::size_t>(problem.num_cols), 0);
@@ -128,7 +129,7 @@ void LpRelaxation::EnsureRowsCovered(const DualProblem& problem, const int* col_
     for (std::size_t e = problem.row_start[i]; e < problem.row_start[i + 1]; e++) {
       const int j = problem.row_cols[e];
       if (excluded[j]) continue;
-      if (lp_col_[col_id[j]] >= 0 || chosen[j]) {
+      if (lp_col_[col_id[j].value()] >= 0 || chosen[j]) {
         open++;
       } else {
         candidates_.push_back({rc[j], j});
@@ -148,12 +149,12 @@ void LpRelaxation::EnsureRowsCovered(const DualProblem& problem, const int* col_
 
 // Adds the sub columns `sub_cols` (free, outside the working set) to it,
 // bounded by 1.
-void LpRelaxation::Open(const std::vector<int>& sub_cols, const int* col_id) {
+void LpRelaxation::Open(const std::vector<int>& sub_cols, const CoreCol* col_id) {
   std::vector<int> cols;
-  for (int j : sub_cols) cols.push_back(col_id[j]);
+  for (int j : sub_cols) cols.push_back(col_id[j].value());
   AddColumns(cols);
   for (int j : sub_cols) {
-    const int k = lp_col_[col_id[j]];
+    const int k = lp_col_[col_id[j].value()];
     sub_of_lp_[k] = j;
     lp_->setColumnBounds(k, 0.0, 1.0);
     open_cols_.push_back(k);
@@ -163,15 +164,15 @@ void LpRelaxation::Open(const std::vector<int>& sub_cols, const int* col_id) {
 // Prices the free columns outside the working set at the duals of the
 // last solve and adds the most negative (up to a column per row). False
 // when none is negative: the working set's optimum is the subproblem's.
-bool LpRelaxation::PriceOut(const DualProblem& problem, const int* row_id, const int* col_id,
+bool LpRelaxation::PriceOut(const DualProblem& problem, const CoreRow* row_id, const CoreCol* col_id,
                             const unsigned char* excluded) {
   const double* dual = lp_->dualRowSolution();
   candidates_.clear();
   for (int j = 0; j < problem.num_cols; j++) {
-    if (excluded[j] || lp_col_[col_id[j]] >= 0) continue;
+    if (excluded[j] || lp_col_[col_id[j].value()] >= 0) continue;
     double reduced = problem.cost[j];
     for (std::size_t e = problem.col_start[j]; e < problem.col_start[j + 1]; e++) {
-      reduced -= dual[row_id[problem.col_rows[e]]];
+      reduced -= dual[row_id[problem.col_rows[e]].value()];
     }
     if (reduced < -advanced_.lp_pricing_tolerance) candidates_.push_back({reduced, j});
   }
@@ -218,8 +219,8 @@ void LpRelaxation::DropStaleColumns() {
   last_used_.resize(kept);
 }
 
-bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& problem,
-                         const int* row_id, const int* col_id, const unsigned char* excluded,
+bool LpRelaxation::Solve(const std::vector<CoreCol>& taken, const DualProblem& problem,
+                         const CoreRow* row_id, const CoreCol* col_id, const unsigned char* excluded,
                          const double* rc, double* y, double* x, StopToken* stop) {
   DropStaleColumns();
   Bound(taken, problem, col_id, excluded);
@@ -254,7 +255,7 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
   solved_status_.assign(status, status + lp_->numberColumns() + lp_->numberRows());
   solved_objective_ = lp_->objectiveValue();
   const double* dual = lp_->dualRowSolution();
-  for (int i = 0; i < problem.num_rows; i++) y[i] = std::max(0.0, dual[row_id[i]]);
+  for (int i = 0; i < problem.num_rows; i++) y[i] = std::max(0.0, dual[row_id[i].value()]);
   const double* primal = lp_->primalColumnSolution();
   std::fill(x, x + problem.num_cols, 0.0);
   for (std::size_t k = 0; k < sub_of_lp_.size(); k++) {
@@ -266,8 +267,8 @@ bool LpRelaxation::Solve(const std::vector<int>& taken, const DualProblem& probl
   return true;
 }
 
-double LpRelaxation::TrialGain(int col, double value, int iterations) {
-  const int k = lp_col_[col];
+double LpRelaxation::TrialGain(CoreCol col, double value, int iterations) {
+  const int k = lp_col_[col.value()];
   assert(k >= 0 && solved_status_.size() ==
                        static_cast<std::size_t>(lp_->numberColumns() + lp_->numberRows()));
   const double lower = lp_->columnLower()[k];

@@ -7,6 +7,7 @@
 #include "problem/cover_instance.h"
 #include "covsolve/types.h"
 #include "problem/stop_token.h"
+#include "problem/typed_index.h"
 
 class ClpSimplex;
 
@@ -48,9 +49,9 @@ class LpRelaxation {
   // a value per sub column (0 for those left out); false when CLP did not
   // end optimal, or when `stop` (null: never), asked between rounds and
   // every few dozen iterations of each, holds.
-  bool Solve(const std::vector<int>& taken, const DualProblem& problem, const int* row_id,
-             const int* col_id, const unsigned char* excluded, const double* rc, double* y,
-             double* x, StopToken* stop);
+  bool Solve(const std::vector<CoreCol>& taken, const DualProblem& problem,
+             const CoreRow* row_id, const CoreCol* col_id, const unsigned char* excluded,
+             const double* rc, double* y, double* x, StopToken* stop);
 
   // Strong branching: how much the objective of the last solve rises with
   // core column `col` fixed to `value` (0 or 1), solved from its basis
@@ -58,7 +59,7 @@ class LpRelaxation {
   // when they run out, which the dual simplex only raises) over the
   // working set, unpriced; +infinity when that is infeasible. The last
   // solve's basis is put back, so that the next solve starts from it.
-  double TrialGain(int col, double value, int iterations);
+  double TrialGain(CoreCol col, double value, int iterations);
 
   // Columns in the working set now (for tests and the record).
   int WorkingColumns() const { return static_cast<int>(core_col_of_.size()); }
@@ -73,12 +74,12 @@ class LpRelaxation {
 
   int WorkingColumn(int col);
   void AddColumns(const std::vector<int>& cols);
-  void Open(const std::vector<int>& sub_cols, const int* col_id);
-  void Bound(const std::vector<int>& taken, const DualProblem& problem, const int* col_id,
-             const unsigned char* excluded);
-  void EnsureRowsCovered(const DualProblem& problem, const int* col_id,
+  void Open(const std::vector<int>& sub_cols, const CoreCol* col_id);
+  void Bound(const std::vector<CoreCol>& taken, const DualProblem& problem,
+             const CoreCol* col_id, const unsigned char* excluded);
+  void EnsureRowsCovered(const DualProblem& problem, const CoreCol* col_id,
                          const unsigned char* excluded, const double* rc);
-  bool PriceOut(const DualProblem& problem, const int* row_id, const int* col_id,
+  bool PriceOut(const DualProblem& problem, const CoreRow* row_id, const CoreCol* col_id,
                 const unsigned char* excluded);
   void DropStaleColumns();
 

@@ -237,7 +237,7 @@ void BuildCore(const Reduction& r, ReducedInstance* reduced) {
   columns.start.push_back(0);
   for (int c = 0; c < in.num_cols(); c++) {
     if (r.col_state[c] != kFree || r.col_rows[c] == 0) continue;
-    reduced->core_col.push_back(c);
+    reduced->core_col.push_back(InstanceCol(c));
     reduced->core.costs.push_back(in.costs[c]);
     for (const int* row = r.col_rows_of.begin(c); row != r.col_rows_of.end(c); ++row) {
       if (row_number[*row] >= 0) columns.entries.push_back(row_number[*row]);
@@ -247,18 +247,18 @@ void BuildCore(const Reduction& r, ReducedInstance* reduced) {
   reduced->core.matrix = MatrixFromColumns(rows, std::move(columns));
   for (int c = 0; c < in.num_cols(); c++) {
     if (r.col_state[c] != kTaken) continue;
-    reduced->taken_cols.push_back(c);
+    reduced->taken_cols.push_back(InstanceCol(c));
     reduced->taken_cost += in.costs[c];
   }
 }
 
 }  // namespace
 
-std::vector<int> ReducedInstance::InstanceColumns(const std::vector<int>& core_cols) const {
+std::vector<int> ReducedInstance::InstanceColumns(const std::vector<CoreCol>& core_cols) const {
   std::vector<int> columns;
   columns.reserve(core_cols.size() + taken_cols.size());
-  for (int c : core_cols) columns.push_back(core_col[c]);
-  columns.insert(columns.end(), taken_cols.begin(), taken_cols.end());
+  for (CoreCol c : core_cols) columns.push_back(core_col[c].value());
+  for (InstanceCol c : taken_cols) columns.push_back(c.value());
   std::sort(columns.begin(), columns.end());
   return columns;
 }

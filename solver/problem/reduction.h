@@ -5,6 +5,7 @@
 #include "covsolve/types.h"
 #include "problem/cover_instance.h"
 #include "problem/stop_token.h"
+#include "problem/typed_index.h"
 
 // Shrinks an instance before it is searched, by rules that keep at least
 // one optimal cover:
@@ -26,8 +27,8 @@ namespace covsolve::internal {
 
 struct ReducedInstance {
   CoverInstance core;
-  std::vector<int> core_col;    // core column -> instance column
-  std::vector<int> taken_cols;  // instance columns taken by the rules, ascending
+  IndexedVector<CoreCol, InstanceCol> core_col;
+  std::vector<InstanceCol> taken_cols;  // taken by the rules, ascending
   long long taken_cost = 0;     // their cost
   int uncoverable_row = -1;     // a row that no column covers, or -1
   bool stopped = false;         // the caller's check stopped it: nothing else holds
@@ -37,9 +38,10 @@ struct ReducedInstance {
   // `core_cost`, the columns the reduction took added; and the other way.
   long long InstanceCost(long long core_cost) const { return core_cost + taken_cost; }
   long long CoreCost(long long instance_cost) const { return instance_cost - taken_cost; }
-  // The columns of a cover of the core (core columns) in the instance's
-  // numbering, with the columns the reduction took, ascending.
-  std::vector<int> InstanceColumns(const std::vector<int>& core_cols) const;
+  // The columns of a cover of the core in the instance's numbering (the
+  // public one, plain ints), with the columns the reduction took,
+  // ascending.
+  std::vector<int> InstanceColumns(const std::vector<CoreCol>& core_cols) const;
 };
 
 // Reduces `instance`; throws std::bad_alloc when memory runs out. When a

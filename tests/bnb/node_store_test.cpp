@@ -35,7 +35,7 @@ TEST(PackedMultipliers, UnpackGivesBackEveryRowsMultiplier) {
   }
   // A negative zero is a zero.
   std::vector<float> back;
-  covsolve::internal::PackedMultipliers({-0.0f, 1.0f}).Unpack(&back);
+  covsolve::internal::PackedMultipliers(std::vector<float>{-0.0f, 1.0f}).Unpack(&back);
   EXPECT_EQ(back, (std::vector<float>{0.0f, 1.0f}));
   EXPECT_FALSE(std::signbit(back[0]));
 }

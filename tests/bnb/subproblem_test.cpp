@@ -27,6 +27,13 @@ covsolve::internal::CoverInstance CoreOf(int num_cols, const std::vector<std::ve
   return core;
 }
 
+// A decision of core column `col`, and the columns dropped for the whole
+// search.
+covsolve::internal::Decision D(int col, bool taken) {
+  return {covsolve::internal::CoreCol(col), taken};
+}
+using Dropped = covsolve::internal::IndexedVector<covsolve::internal::CoreCol, unsigned char>;
+
 }  // namespace
 
 // Rows 0..3 of columns 0..4. Each case applies its decisions and says
@@ -44,17 +51,18 @@ TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
   } cases[] = {
       {"nothing decided", {}, {0, 0, 0, 0, 0}, true, {}},
       {"row 0 left with column 1, which covers row 1",
-       {{0, false}}, {0, 0, 0, 0, 0}, true, {1, 4}},
+       {D(0, false)}, {0, 0, 0, 0, 0}, true, {1, 4}},
       {"the same by a column dropped for the whole search", {}, {1, 0, 0, 0, 0}, true, {1, 4}},
-      {"row 1 has no column left", {{1, false}, {2, false}}, {0, 0, 0, 0, 0}, false, {}},
+      {"row 1 has no column left", {D(1, false), D(2, false)}, {0, 0, 0, 0, 0}, false, {}},
       {"taken columns cover rows with none left",
-       {{1, true}, {2, false}, {3, true}, {4, false}}, {0, 0, 0, 0, 0}, true, {0}},
-      {"a row covered by a taken column needs none", {{1, true}, {0, false}}, {0, 0, 0, 0, 0},
+       {D(1, true), D(2, false), D(3, true), D(4, false)}, {0, 0, 0, 0, 0}, true, {0}},
+      {"a row covered by a taken column needs none", {D(1, true), D(0, false)}, {0, 0, 0, 0, 0},
        true, {4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    covsolve::internal::NodeState node(core, c.dropped);
+    const Dropped dropped(c.dropped);
+    covsolve::internal::NodeState node(core, dropped);
     const std::size_t own = c.decisions.size();
 
     const bool feasible = node.Apply(nullptr, c.decisions);
@@ -64,11 +72,13 @@ TEST(NodeState, RowsLeftWithOneColumnTakeItAndRowsLeftWithNoneEndTheNode) {
     std::vector<int> forced;
     for (std::size_t t = own; t < node.decided().size(); t++) {
       EXPECT_TRUE(node.decided()[t].taken);
-      forced.push_back(node.decided()[t].column);
+      forced.push_back(node.decided()[t].col().value());
     }
     EXPECT_EQ(forced, c.forced);
     node.Build();
-    for (int j = 0; j < node.sub().num_cols(); j++) EXPECT_TRUE(node.IsFree(node.sub().col_id[j]));
+    for (covsolve::internal::SubCol j : node.sub().Cols()) {
+      EXPECT_TRUE(node.IsFree(node.sub().col_id[j]));
+    }
     node.Clear();
   }
 }
@@ -84,17 +94,17 @@ TEST(NodeState, ServesNodeAfterNodeWhileColumnsAreDropped) {
     int drop;  // the column dropped before the node, or -1
   } nodes[] = {
       {{}, -1},
-      {{{5, false}}, -1},
-      {{{2, true}}, 1},
-      {{{0, false}}, -1},
-      {{{4, true}}, 3},
+      {{D(5, false)}, -1},
+      {{D(2, true)}, 1},
+      {{D(0, false)}, -1},
+      {{D(4, true)}, 3},
       {{}, -1},
   };
-  std::vector<unsigned char> dropped(6, 0);
+  Dropped dropped(6, 0);
   covsolve::internal::NodeState reused(core, dropped);
   for (std::size_t t = 0; t < sizeof(nodes) / sizeof(nodes[0]); t++) {
     SCOPED_TRACE("node " + std::to_string(t));
-    if (nodes[t].drop >= 0) dropped[nodes[t].drop] = 1;
+    if (nodes[t].drop >= 0) dropped[covsolve::internal::CoreCol(nodes[t].drop)] = 1;
     covsolve::internal::NodeState fresh(core, dropped);
     ASSERT_EQ(reused.Apply(nullptr, nodes[t].decisions), fresh.Apply(nullptr, nodes[t].decisions));
     reused.Build();
@@ -108,7 +118,9 @@ TEST(NodeState, ServesNodeAfterNodeWhileColumnsAreDropped) {
     EXPECT_EQ(a.rows.entries, b.rows.entries);
     EXPECT_EQ(a.fixed_cost, b.fixed_cost);
     EXPECT_EQ(a.longest, b.longest);
-    for (int c = 0; c < core.num_cols(); c++) EXPECT_EQ(reused.SubColumn(c), fresh.SubColumn(c));
+    for (covsolve::internal::CoreCol c : dropped.keys()) {
+      EXPECT_EQ(reused.SubColumn(c), fresh.SubColumn(c));
+    }
     reused.Clear();
   }
 }

@@ -25,9 +25,13 @@ covsolve::internal::Subproblem SubproblemOf(const std::vector<std::vector<int>>&
   }
   sub.rows = row_lists;
   sub.cols = covsolve::internal::Transpose(row_lists, static_cast<int>(costs.size()));
-  sub.cost = costs;
-  for (std::size_t i = 0; i < rows.size(); i++) sub.row_id.push_back(static_cast<int>(i));
-  for (std::size_t j = 0; j < costs.size(); j++) sub.col_id.push_back(static_cast<int>(j));
+  sub.cost.plain() = costs;
+  for (std::size_t i = 0; i < rows.size(); i++) {
+    sub.row_id.push_back(covsolve::internal::CoreRow(static_cast<int>(i)));
+  }
+  for (std::size_t j = 0; j < costs.size(); j++) {
+    sub.col_id.push_back(covsolve::internal::CoreCol(static_cast<int>(j)));
+  }
   return sub;
 }
 

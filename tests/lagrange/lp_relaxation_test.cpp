@@ -18,7 +18,10 @@
 
 namespace {
 
+using covsolve::internal::CoreCol;
+using covsolve::internal::CoreRow;
 using covsolve::internal::CoverInstance;
+using covsolve::internal::TypedIndices;
 using covsolve::internal::DualProblem;
 using covsolve::internal::LineLists;
 
@@ -125,7 +128,10 @@ Answer SolveNode(covsolve::internal::LpRelaxation* relaxation, const Node& node,
                 std::vector<double>(node.col_id.size())};
   // Reduced costs at multipliers of 0: each row starts from its cheapest.
   const std::vector<double> rc(node.cost);
-  answer.solved = relaxation->Solve(node.taken, problem, node.row_id.data(), node.col_id.data(),
+  const std::vector<CoreRow> row_id = TypedIndices<CoreRow>(node.row_id);
+  const std::vector<CoreCol> col_id = TypedIndices<CoreCol>(node.col_id);
+  answer.solved = relaxation->Solve(TypedIndices<CoreCol>(node.taken), problem, row_id.data(),
+                                    col_id.data(),
                                     excluded.data(), rc.data(), answer.y.data(), answer.x.data(),
                                     nullptr);
   if (!answer.solved) return answer;
@@ -240,8 +246,8 @@ TEST(LpRelaxation, MatchesTheLpSolvedFromScratchNodeAfterNode) {
         down_out[col] = 1;
         const Node down_son = MakeNode(core, taken, down_out);
         const Node up_son = MakeNode(core, up_taken, left_out);
-        const double down = relaxation.TrialGain(col, 0.0, 1000);
-        const double up = relaxation.TrialGain(col, 1.0, 1000);
+        const double down = relaxation.TrialGain(CoreCol(col), 0.0, 1000);
+        const double up = relaxation.TrialGain(CoreCol(col), 1.0, 1000);
         if (down_son.coverable) {
           EXPECT_GE(optimum + down, ColdOptimum(down_son) - 1e-7);
         } else {
@@ -279,7 +285,9 @@ TEST(LpRelaxation, AStopAskedDuringASolveEndsIt) {
   covsolve::internal::LpRelaxation relaxation(core, covsolve::Advanced{});
   covsolve::internal::StopToken stop;
   stop.Stop(covsolve::Status::kInterrupted);
-  EXPECT_FALSE(relaxation.Solve({}, problem, root.row_id.data(), root.col_id.data(), none.data(),
+  const std::vector<CoreRow> row_id = TypedIndices<CoreRow>(root.row_id);
+  const std::vector<CoreCol> col_id = TypedIndices<CoreCol>(root.col_id);
+  EXPECT_FALSE(relaxation.Solve({}, problem, row_id.data(), col_id.data(), none.data(),
                                 root.cost.data(), y.data(), x.data(), &stop));
   const Answer answer = SolveNode(&relaxation, root, none, root);
   ASSERT_TRUE(answer.solved);
