@@ -1,11 +1,16 @@
 #include "problem/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -26,23 +31,58 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// A name in `folder` for the new file: ".covsolve-" and ten random
-// characters, short whatever the length of the name it will replace.
-std::string RandomName(const std::string& folder) {
+// A 64-bit hash of `text` (FNV-1a), for short names.
+std::uint64_t HashOf(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ULL;
+  return hash;
+}
+
+}  // namespace
+
+std::string TemporaryPrefix(const std::string& target) {
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, ".covsolve-%016llx-%08llx-",
+                static_cast<unsigned long long>(HashOf(target)),
+                static_cast<unsigned long long>(HashOf(host) & 0xffffffffULL));
+  return prefix;
+}
+
+namespace {
+
+std::string TemporaryName(const std::string& folder, const std::string& prefix) {
   constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device device;
   std::uniform_int_distribution<int> letter(0, static_cast<int>(sizeof kLetters) - 2);
-  std::string name = folder + ".covsolve-";
-  for (int i = 0; i < 10; i++) name += kLetters[letter(device)];
+  std::string name = folder + prefix + std::to_string(getpid()) + "-";
+  for (int i = 0; i < 6; i++) name += kLetters[letter(device)];
   return name;
 }
 
-// Creates a new file of a name of its own in `folder`, as any new file is
+// Removes the new files of `prefix` in `folder` whose writers, processes
+// of this machine, are gone: what a kill in the middle of a replacement
+// left behind. Those of a writer still running are its own.
+void ReclaimLeftOvers(const std::string& folder, const std::string& prefix) {
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return;
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+  }
+  closedir(listing);
+}
+
+// Creates a new file named after `prefix` in `folder`, as any new file is
 // made (mode 0666 less the umask): its descriptor and *name, or -1 with
 // errno set.
-int CreateNamed(const std::string& folder, std::string* name) {
+int CreateNamed(const std::string& folder, const std::string& prefix, std::string* name) {
   for (int attempt = 0; attempt < kNameTries; attempt++) {
-    *name = RandomName(folder);
+    *name = TemporaryName(folder, prefix);
     const int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
@@ -60,11 +100,13 @@ int CreateUnnamed(const std::string& folder) {
   return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-// Gives the unnamed file open at `descriptor` a name of its own in `folder`.
-bool NameUnnamed(int descriptor, const std::string& folder, std::string* name) {
+// Gives the unnamed file open at `descriptor` a name of its own in
+// `folder`, after `prefix`.
+bool NameUnnamed(int descriptor, const std::string& folder, const std::string& prefix,
+                 std::string* name) {
   const std::string open_file = "/proc/self/fd/" + std::to_string(descriptor);
   for (int attempt = 0; attempt < kNameTries; attempt++) {
-    *name = RandomName(folder);
+    *name = TemporaryName(folder, prefix);
     if (linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, name->c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return true;
     }
@@ -119,9 +161,11 @@ FileReplacement::FileReplacement(const std::string& path) {
     return;
   }
   folder_ = FolderOf(target_);
+  prefix_ = TemporaryPrefix(target_);
+  ReclaimLeftOvers(folder_, prefix_);
   descriptor_ = CreateUnnamed(folder_);
   if (descriptor_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    descriptor_ = CreateNamed(folder_, &temporary_);
+    descriptor_ = CreateNamed(folder_, prefix_, &temporary_);
   }
   if (descriptor_ < 0) Fail(errno);
 }
@@ -159,7 +203,9 @@ bool FileReplacement::Commit() {
   // Synced before the rename, so that after a crash the name holds either
   // the old file or the whole new one.
   if (fsync(descriptor_) != 0) return Fail(errno);
-  if (temporary_.empty() && !NameUnnamed(descriptor_, folder_, &temporary_)) return Fail(errno);
+  if (temporary_.empty() && !NameUnnamed(descriptor_, folder_, prefix_, &temporary_)) {
+    return Fail(errno);
+  }
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (close(descriptor) != 0) return Fail(errno);

@@ -9,10 +9,14 @@
 // crash or a kill at any moment sees the old file or the whole new one.
 //
 // The new file has no name while it is written (O_TMPFILE), so that a kill
-// in the middle of a long write leaves nothing behind; it gets a name of
-// its own (random, created exclusively) only for the rename, so that two
-// writers of the same file never share one. Where the file system cannot
-// make unnamed files, the named file is made from the start.
+// in the middle of a long write leaves nothing behind; it is given a name
+// of its own (the target's, the machine's, the writer's process and random
+// characters) only for the moment of the rename, so that two writers of
+// the same file never share one. Where the file system cannot make
+// unnamed files, the named file is made from the start. What a kill in
+// that moment (or, without unnamed files, in the write) leaves behind is
+// removed by the next replacement of the same target from this machine,
+// once its writer's process is gone.
 //
 // A symbolic link is followed to the file it names, which is replaced; the
 // link stays a link. Something there that is not a regular file (a device,
@@ -50,11 +54,18 @@ class FileReplacement {
 
   std::string target_;
   std::string folder_;     // target_'s, with its '/', or "" for the working folder
+  std::string prefix_;     // of the names of the new files replacing target_
   std::string temporary_;  // the new file's name, once it has one
   int descriptor_ = -1;
   bool committed_ = false;
   int error_ = 0;
 };
+
+// The start of the names of the new files that replace `target` from this
+// machine: ".covsolve-", a hash of the target's name and one of the
+// machine's; the writer's process and random characters follow. Short
+// whatever the length of the name replaced.
+std::string TemporaryPrefix(const std::string& target);
 
 // `path` with its symbolic links followed, as far as they lead: the file
 // that writing to `path` would write (which need not exist yet). `path`

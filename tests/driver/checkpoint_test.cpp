@@ -62,8 +62,8 @@ TEST_F(Checkpoints, ARunKilledAtAnyMomentGoesOnToTheSameOptimum) {
     EXPECT_TRUE(std::regex_match(BlockValue(resumed.out, "medium.txt", "resumed"),
                                  std::regex("[0-9]+ nodes, [0-9]+\\.[0-9]{3} seconds")))
         << resumed.out;
-    // A write that the kill cut short leaves its part behind, under the
-    // one name that the next write of the checkpoint takes and renames.
+    // A write that the kill cut short leaves nothing behind, or what the
+    // next write of the checkpoint, from another process, removes.
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder_)) {
       left.push_back(entry.path().filename().string());
