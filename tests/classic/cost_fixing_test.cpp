@@ -6,7 +6,7 @@
 #include "classic/cost_fixing.h"
 #include "classic/problem_record.h"
 #include "classic/run_cover.h"
-#include "support/test_support.h"
+#include "support/batch_support.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "classic/instance_loading.h"
 #include "classic/memory_budget.h"
 #include "classic/problem_record.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "classic/lagrange_bound.h"
 #include "classic/problem_record.h"
 #include "classic/search_node.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 
 namespace {

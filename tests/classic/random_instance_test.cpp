@@ -8,6 +8,7 @@
 
 #include "classic/problem_record.h"
 #include "classic/random_instance.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 
 namespace {

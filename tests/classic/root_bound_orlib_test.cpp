@@ -7,6 +7,7 @@
 #include "classic/problem_record.h"
 #include "classic/search_node.h"
 #include "classic/subgradient.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 
 namespace {

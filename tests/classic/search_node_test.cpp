@@ -5,7 +5,7 @@
 
 #include "classic/problem_record.h"
 #include "classic/search_node.h"
-#include "support/test_support.h"
+#include "support/batch_support.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "classic/search.h"
 #include "classic/search_node.h"
 #include "classic/subgradient.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "classic/random_instance.h"
 #include "classic/search_node.h"
 #include "classic/son_derivation.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 
 namespace {

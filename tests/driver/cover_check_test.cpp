@@ -8,7 +8,7 @@
 #include "classic/instance_lists.h"
 #include "driver/cover_check.h"
 #include "driver/cover_file.h"
-#include "support/test_support.h"
+#include "support/batch_support.h"
 
 namespace {
 

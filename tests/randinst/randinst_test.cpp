@@ -23,6 +23,7 @@
 
 #include "classic/instance_reader.h"
 #include "classic/problem_record.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 #include "support/unprivileged_user.h"
 

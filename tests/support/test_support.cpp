@@ -8,13 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <vector>
-
-#include "classic/batch.h"
-#include "classic/incumbent.h"
-#include "classic/instance_reader.h"
-#include "classic/problem_record.h"
-#include "classic/search_node.h"
 
 namespace {
 
@@ -66,14 +59,6 @@ void FeedStdin(const std::string& content) {
   if (std::freopen(path.c_str(), "r", stdin) == nullptr) ADD_FAILURE() << "cannot reopen stdin";
 }
 
-bool LoadInstanceText(const std::string& content) {
-  const std::string path = WriteTempFile(content);
-  BeginCapture();
-  const int read = Leggi(path.c_str());
-  EndCapture();
-  return read == 1;
-}
-
 std::string OrlibPath(const std::string& file_name) {
   const char* folder = std::getenv("COVSOLVE_ORLIB");
   const std::string path =
@@ -96,29 +81,3 @@ std::string EndCapture() {
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
 }
-
-ReleaseGSAtExit::~ReleaseGSAtExit() {
-  DeleteGS();
-  GS = TGlobalS{};
-}
-
-BatchSolution SolveAsTheBatch() {
-  TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
-  TIncumbent best;
-  InitIncumbent(&best);
-  int max_length = 0;
-  BatchSolution solution;
-  nodicreati = 0;
-  BeginCapture();
-  SolveLoadedInstance(root, &best, &max_length);
-  solution.output = EndCapture();
-  solution.sons = nodicreati;
-  solution.found = best.Found == 1;
-  solution.cost = best.Cost;
-  solution.level = best.Level;
-  solution.cols.assign(best.Cols, best.Cols + best.NumCols);
-  FreeIncumbent(&best);
-  return solution;
-}
-

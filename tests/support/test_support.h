@@ -1,9 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-struct TBrenchStruct;
+// What every test program shares, whatever it tests: a temporary folder of
+// its own, the files of the shared data folder, standard input and output
+// taken over. None of it needs more than the C++ library and GoogleTest.
 
 // Writes `content` to a fresh file in this test program's temporary folder
 // and returns its path.
@@ -17,10 +18,6 @@ std::string WriteTempFolder();
 // never blocks a test and the test can see what was consumed.
 void FeedStdin(const std::string& content);
 
-// Reads the instance text `content` into GS through the reader; true when
-// it was read. Console output of the reader is discarded.
-bool LoadInstanceText(const std::string& content);
-
 // Path of an OR-Library instance of the shared data folder (../shared/orlib
 // beside the project, or the folder named by COVSOLVE_ORLIB), or "" when the
 // file is absent (tests then skip).
@@ -33,26 +30,3 @@ std::string SharedPath(const std::string& relative);
 // Starts capturing standard output / returns what was printed since.
 void BeginCapture();
 std::string EndCapture();
-
-// What the batch reports of the instance in GS, solved as the batch solves
-// it (the root's run, then the search unless the root proves its cover):
-// whether a cover was found, its cost, level and columns, and the console
-// output, captured, and the sons it bounded.
-struct BatchSolution {
-  bool found = false;
-  float cost = 0.0f;
-  int level = 0;
-  std::vector<int> cols;
-  std::string output;
-  int sons = 0;  // bounded by the search: 0 when the root settled the instance
-};
-BatchSolution SolveAsTheBatch();
-
-// Releases GS when it goes out of scope, so a failing assertion leaks
-// nothing.
-struct ReleaseGSAtExit {
-  ReleaseGSAtExit() = default;
-  ReleaseGSAtExit(const ReleaseGSAtExit&) = delete;
-  ReleaseGSAtExit& operator=(const ReleaseGSAtExit&) = delete;
-  ~ReleaseGSAtExit();
-};
