@@ -17,8 +17,8 @@ namespace covsolve::internal {
 
 // A column of the core decided at a node: taken (decided to 1) or left out
 // (decided to 0). Held in four bytes: the open nodes' blocks hold tens of
-// millions of them (NRG on 15 threads after 30 s: 60 million, half of the
-// nodes' memory), and a column is a non-negative int, of 31 bits.
+// millions of them, half of the nodes' memory on the NRG class, and a
+// column is a non-negative int, of 31 bits.
 struct Decision {
   Decision() = default;
   Decision(CoreCol decided, bool to_one)
@@ -68,9 +68,9 @@ struct DecisionBlock {
 };
 
 // Multipliers held compactly. Most of an open node's are 0: those of the
-// rows its decisions cover, and those the steps took down to 0 (72 to 90 %
-// on NRG, NRH and stn81). Only the others are held, with a bit per row
-// saying which rows they are.
+// rows its decisions cover, and those the steps took down to 0 (most of
+// them on the NRG, NRH and Steiner classes). Only the others are held,
+// with a bit per row saying which rows they are.
 class PackedMultipliers {
  public:
   PackedMultipliers() = default;

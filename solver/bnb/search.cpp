@@ -227,13 +227,12 @@ void FillCover(const SearchShared& s, Result* result) {
 }
 
 // Frees the nodes left in `queue` on up to `threads` threads: a search
-// stopped by a limit may leave millions open (NRG on 15 threads after
-// 120 s), whose freeing on one thread took seconds past the limit. Each
-// thread frees the nodes of some of the search's threads: what a thread
-// allocated lies in its own arena of the allocator, whose lock the freeing
-// threads would otherwise take in turn (1M nodes took 1.1 s on 15 threads
-// by turns, 0.7 s so). With no memory for their lists (the search may have
-// run out), the calling thread frees them.
+// stopped by a limit may leave millions open, whose freeing on one thread
+// takes seconds past the limit. Each thread frees the nodes of some of the
+// search's threads: what a thread allocated lies in its own arena of the
+// allocator, whose lock the freeing threads would otherwise take in turn.
+// With no memory for their lists (the search may have run out), the
+// calling thread frees them.
 void ReleaseOpenNodes(NodeQueue* queue, int threads) {
   constexpr std::size_t kNodesPerThread = 20000;
   std::vector<std::unique_ptr<OpenNode>> nodes;

@@ -42,10 +42,8 @@ Evaluation Evaluate(const DualProblem& problem, const double* u, double* reduced
     // not wait on each other (the rounding bound is that of any order):
     // the k-th of its n rows goes to sum k mod 4, but the last n mod 4,
     // which go to the first. Eight rows a turn of the loop, not four (the
-    // same sums): with four, where the loop fell in the code changed its
-    // speed by 5 % (a change elsewhere that moved it by 176 bytes made a
-    // search of the NRF shape 1.04 times as long); with eight, moves of 64
-    // to 240 bytes changed it by 1 % at most.
+    // same sums): with four, the loop's speed hung on where it fell in the
+    // program (docs/design.md, "Bounds").
     const int* row = rows + start[j];
     const int* const end = rows + start[j + 1];
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;

@@ -234,9 +234,8 @@ bool LpRelaxation::Solve(const std::vector<CoreCol>& taken, const DualProblem& p
   stop_ = stop;
   // The first round starts from the last basis with new bounds: a basis
   // the dual simplex can start from. The columns priced in leave the
-  // basis primal feasible, so the next rounds take the primal simplex:
-  // the dual one took six times its iterations there, and the LPs of
-  // rail507's nodes were solved 1.8 times as often in the same time.
+  // basis primal feasible, so the next rounds take the primal simplex,
+  // which takes far fewer iterations there than the dual one.
   for (int round = 0;; round++) {
     if (round == 0) {
       lp_->dual();
