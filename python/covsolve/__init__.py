@@ -28,6 +28,7 @@ from ._covsolve import Instance, Progress, Result
 from ._matrix import from_matrix
 
 __all__ = [
+    "__version__",
     "FORMATS",
     "STATUSES",
     "Instance",
@@ -39,6 +40,10 @@ __all__ = [
     "solve",
     "write_solution",
 ]
+
+# The version of the library the module was built from, as the project's
+# CMakeLists.txt states it.
+__version__ = _covsolve.__version__
 
 # The instance file formats that read() takes.
 FORMATS = ("auto", "row", "rail", "steiner")

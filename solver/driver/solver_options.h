@@ -7,8 +7,6 @@
 // The command line of the solver mode, `covsolve [options] FILE...`: what
 // the options say, parsed once before anything is solved.
 
-constexpr const char* kCovsolveVersion = "covsolve 0.5.0";
-
 struct TSolverOptions {
   double TimeLimit = -1.0;           // seconds per instance; below 0: none
   long long NodeLimit = -1;          // nodes bounded per instance; below 0: none

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "covsolve/version.h"
 #include "driver/classic_solve.h"
 #include "driver/cover_file.h"
 #include "driver/instance_solve.h"
@@ -288,7 +289,7 @@ int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpe
       return kModeStatusSolved;
     }
     if (parsed == TParseOutcome::kVersion) {
-      std::printf("%s\n", kCovsolveVersion);
+      std::printf("covsolve %s\n", COVSOLVE_VERSION);
       return kModeStatusSolved;
     }
     if (parsed == TParseOutcome::kRun && helpers != nullptr && options.Classic) {

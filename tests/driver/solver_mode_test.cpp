@@ -1,7 +1,9 @@
 // covsolve FILE... as a user runs it (driver/solver_mode_fixture.h): the
 // usage errors, the result block and statuses, unreadable files, cover
 // files, progress, Ctrl-C and --classic.
+#include "covsolve/version.h"
 #include "driver/solver_mode_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
   EXPECT_EQ(Read("small.sol"), kRing);
 }
 
-TEST_F(SolverMode, HelpAndVersionPrintOnStandardOutputWithStatus0) {
+TEST_F(SolverMode, HelpPrintsOnStandardOutputWithStatus0) {
   Write("small.txt", kSmall);
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"small.txt", "--help"}}) {
@@ -109,11 +111,16 @@ TEST_F(SolverMode, HelpAndVersionPrintOnStandardOutputWithStatus0) {
     }
     EXPECT_EQ(run.out.find("small.txt:"), std::string::npos);  // nothing solved
   }
+}
+
+// The version is the one CMakeLists.txt states, through covsolve/version.h.
+TEST_F(SolverMode, VersionIsTheProjectsAsCMakeListsStatesIt) {
+  ASSERT_NE(ProjectVersion(), "");
+  EXPECT_EQ(std::string(COVSOLVE_VERSION), ProjectVersion());
   const RunResult version = Solve({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("covsolve [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.out;
+  EXPECT_EQ(version.out, "covsolve " + ProjectVersion() + "\n");
 }
 
 // ---------------------------------------------------------------------------
