@@ -16,22 +16,24 @@ using Clock = std::chrono::steady_clock;
 // standard error: the loader's lines as it words them, and, loudly, a
 // search that left no cover or a cover that failed its check, which are
 // faults of the batch's search.
-void TakeBatchOutcome(const char* path, const BatchFileOutcome& batch, TFileOutcome* outcome) {
+void TakeBatchOutcome(const char* path, const BatchFileOutcome& batch, FileOutcome* outcome) {
   for (const std::string& line : batch.loader_lines) {
     std::fprintf(stderr, "covsolve: %s\n", line.c_str());
   }
   if (!batch.loaded) {
-    outcome->Failure = "the file cannot be loaded";
+    outcome->failure = "the file cannot be loaded";
     return;
   }
-  outcome->Read = true;
-  outcome->NumRow = batch.num_rows;
-  outcome->NumCol = batch.num_columns;
-  outcome->NonZeros = batch.num_nonzeros;
-  outcome->Nodes = batch.nodes;
+  outcome->read = true;
+  outcome->num_rows = batch.num_rows;
+  outcome->num_columns = batch.num_columns;
+  outcome->num_nonzeros = batch.num_nonzeros;
+  covsolve::Result& result = outcome->result;
+  result.nodes = batch.nodes;
   if (batch.uncovered_row >= 0) {
-    outcome->Status = TFileStatus::kNoCover;
-    outcome->UncoverableRow = batch.uncovered_row;
+    outcome->failed = false;
+    result.status = covsolve::Status::kNoCover;
+    result.uncovered_row = batch.uncovered_row;
     return;
   }
   const std::string shown = ShownName(path);
@@ -39,7 +41,7 @@ void TakeBatchOutcome(const char* path, const BatchFileOutcome& batch, TFileOutc
     std::fprintf(stderr, "covsolve: BUG: %s: the batch's search found no cover, though every "
                          "row has a column; please report this fault with the instance file.\n",
                  shown.c_str());
-    outcome->Failure = "the search found no cover";
+    outcome->failure = "the search found no cover";
     return;
   }
   if (!batch.cover_fault.empty()) {
@@ -47,22 +49,23 @@ void TakeBatchOutcome(const char* path, const BatchFileOutcome& batch, TFileOutc
                  "covsolve: BUG: %s: the cover that the batch's search found fails its check: "
                  "%s. It is not reported; please report this fault with the instance file.\n",
                  shown.c_str(), batch.cover_fault.c_str());
-    outcome->Failure = "the cover failed its check: " + batch.cover_fault;
+    outcome->failure = "the cover failed its check: " + batch.cover_fault;
     return;
   }
   // The batch's search runs until nothing is left open: its cover is
   // optimal, and the bound is its cost.
-  outcome->Status = TFileStatus::kOptimal;
-  outcome->HasCover = true;
-  outcome->Cost = batch.cost;
-  outcome->Cols = batch.columns;
-  outcome->HasBound = true;
-  outcome->Bound = batch.cost;
+  outcome->failed = false;
+  result.status = covsolve::Status::kOptimal;
+  result.has_cover = true;
+  result.cost = batch.cost;
+  result.columns = batch.columns;
+  result.has_bound = true;
+  result.bound = batch.cost;
 }
 
 }  // namespace
 
-void SolveInstanceFileClassic(const char* path, covsolve::Format format, TFileOutcome* outcome) {
+void SolveInstanceFileClassic(const char* path, covsolve::Format format, FileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
   const std::string shown = ShownName(path);
   try {
@@ -71,11 +74,11 @@ void SolveInstanceFileClassic(const char* path, covsolve::Format format, TFileOu
     const std::string line = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";
     std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
                  error.fault().c_str());
-    outcome->Failure = "the file cannot be read";
+    outcome->failure = "the file cannot be read";
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
                  shown.c_str());
-    outcome->Failure = "out of memory";
+    outcome->failure = "out of memory";
   }
-  outcome->Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  outcome->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }

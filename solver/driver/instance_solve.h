@@ -8,10 +8,10 @@
 // One instance file in the solver mode: read in `format`, solved by
 // covsolve::Solve within `options` (whose progress callback this sets),
 // its cover checked by the library before it is reported. Fills `outcome`
-// (which NewFileOutcome made) for the result block; the cover file is the
+// (a new one) for the result block; the cover file is the
 // caller's. Faults are said on standard error: the file's, memory that
 // cannot be had, and, loudly, a cover that fails its check, which is a
 // fault of the solver. `helpers` (null: none) are told of the file and
 // help with its search.
 void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
-                       TProgressMode progress, TRunHelpers* helpers, TFileOutcome* outcome);
+                       ProgressMode progress, RunHelpers* helpers, FileOutcome* outcome);

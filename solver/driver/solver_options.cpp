@@ -114,10 +114,10 @@ bool IsNegativeNumber(const char* value) {
 }
 
 // Takes a value option's value into `options`; false after a usage error.
-bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
+bool TakeValue(const char* name, const char* value, CommandLine* options) {
   if (std::strcmp(name, "--format") == 0) {
     try {
-      options->Format = covsolve::ParseFormat(value);
+      options->format = covsolve::ParseFormat(value);
     } catch (const covsolve::Error&) {
       UsageError("--format \"%s\" is not a format (auto, row, rail or steiner)", Quote(value).Text);
       return false;
@@ -129,12 +129,12 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
       UsageError("%s needs a file name, not an empty one", name);
       return false;
     }
-    (std::strcmp(name, "--checkpoint") == 0 ? options->Checkpoint : options->Resume) = value;
+    (std::strcmp(name, "--checkpoint") == 0 ? options->checkpoint : options->resume) = value;
     return true;
   }
   if (std::strcmp(name, "--checkpoint-every") == 0) {
-    if (IsNegativeNumber(value) || !ParseSeconds(value, &options->CheckpointEvery) ||
-        !(options->CheckpointEvery > 0.0)) {
+    if (IsNegativeNumber(value) || !ParseSeconds(value, &options->checkpoint_every) ||
+        !(options->checkpoint_every > 0.0)) {
       UsageError("%s \"%s\" is not a number of seconds above 0", name, Quote(value).Text);
       return false;
     }
@@ -146,7 +146,7 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
     return false;
   }
   if (std::strcmp(name, "--time-limit") == 0) {
-    if (!ParseSeconds(value, &options->TimeLimit)) {
+    if (!ParseSeconds(value, &options->time_limit)) {
       UsageError("%s \"%s\" is not a number of seconds (a decimal number, 0 or more)", name,
                  Quote(value).Text);
       return false;
@@ -158,9 +158,9 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
                  Quote(value).Text, kMostThreads);
       return false;
     }
-    options->Threads = static_cast<int>(threads);
+    options->threads = static_cast<int>(threads);
   } else if (std::strcmp(name, "--node-limit") == 0) {
-    if (!ParseWholeNumber(value, &options->NodeLimit)) {
+    if (!ParseWholeNumber(value, &options->node_limit)) {
       UsageError("%s \"%s\" is not a number of nodes (a whole number, 0 or more)", name,
                  Quote(value).Text);
       return false;
@@ -170,7 +170,7 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
       UsageError("%s needs a folder name, not an empty one", name);
       return false;
     }
-    options->SolutionDir = value;
+    options->solutions = value;
   }
   return true;
 }
@@ -178,7 +178,7 @@ bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
 // The parse so far: the options, and which limits were given (a limit
 // given as its default value is still given).
 struct ParseState {
-  TSolverOptions* options;
+  CommandLine* options;
   bool time_limit_given;
   bool node_limit_given;
   bool threads_given;
@@ -186,42 +186,42 @@ struct ParseState {
 
 // Takes the option argv[*at], and its value, which may be the next argument
 // (*at then moves on to it). kRun: the parse goes on.
-TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
+ParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
   const char* argument = argv[*at];
   char name[32];
   const char* value = SplitValue(argument, name, sizeof name);
   const OptionKind kind = KindOf(name);
   if (kind == OptionKind::kUnknown) {
     UsageError("unknown option \"%s\"", Quote(argument).Text);
-    return TParseOutcome::kUsageError;
+    return ParseOutcome::kUsageError;
   }
   if (kind == OptionKind::kFlag) {
     if (value != nullptr) {
       UsageError("%s takes no value", name);
-      return TParseOutcome::kUsageError;
+      return ParseOutcome::kUsageError;
     }
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
-      return TParseOutcome::kHelp;
+      return ParseOutcome::kHelp;
     }
-    if (std::strcmp(name, "--version") == 0) return TParseOutcome::kVersion;
-    if (std::strcmp(name, "--quiet") == 0) state->options->Quiet = true;
-    if (std::strcmp(name, "--log") == 0) state->options->Log = true;
-    if (std::strcmp(name, "--classic") == 0) state->options->Classic = true;
-    if (std::strcmp(name, "--json") == 0) state->options->Json = true;
-    return TParseOutcome::kRun;
+    if (std::strcmp(name, "--version") == 0) return ParseOutcome::kVersion;
+    if (std::strcmp(name, "--quiet") == 0) state->options->quiet = true;
+    if (std::strcmp(name, "--log") == 0) state->options->log = true;
+    if (std::strcmp(name, "--classic") == 0) state->options->classic = true;
+    if (std::strcmp(name, "--json") == 0) state->options->json = true;
+    return ParseOutcome::kRun;
   }
   if (value == nullptr) {
     if (*at + 1 >= argc) {
       UsageError("%s needs a value", name);
-      return TParseOutcome::kUsageError;
+      return ParseOutcome::kUsageError;
     }
     value = argv[++*at];
   }
-  if (!TakeValue(name, value, state->options)) return TParseOutcome::kUsageError;
+  if (!TakeValue(name, value, state->options)) return ParseOutcome::kUsageError;
   if (std::strcmp(name, "--time-limit") == 0) state->time_limit_given = true;
   if (std::strcmp(name, "--node-limit") == 0) state->node_limit_given = true;
   if (std::strcmp(name, "--threads") == 0) state->threads_given = true;
-  return TParseOutcome::kRun;
+  return ParseOutcome::kRun;
 }
 
 // Options that cannot go together, and a command line without a file.
@@ -229,30 +229,30 @@ TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
 // progress is its three lines per son, printed on standard output, where
 // they would break the JSON lines.
 bool OptionsAgree(const ParseState& state) {
-  const TSolverOptions& options = *state.options;
-  if (options.Quiet && options.Log) {
+  const CommandLine& options = *state.options;
+  if (options.quiet && options.log) {
     UsageError("--quiet and --log cannot be used together");
     return false;
   }
   const char* not_classic = state.time_limit_given   ? "--time-limit"
                             : state.node_limit_given ? "--node-limit"
                             : state.threads_given    ? "--threads"
-                            : options.Checkpoint     ? "--checkpoint"
-                            : options.Resume         ? "--resume"
-                            : options.Log            ? "--log"
-                            : options.Json           ? "--json"
+                            : options.checkpoint     ? "--checkpoint"
+                            : options.resume         ? "--resume"
+                            : options.log            ? "--log"
+                            : options.json           ? "--json"
                                                      : nullptr;
-  if (options.Classic && not_classic != nullptr) {
+  if (options.classic && not_classic != nullptr) {
     UsageError("%s is not available with --classic", not_classic);
     return false;
   }
-  if (options.Files.empty()) {
+  if (options.files.empty()) {
     UsageError("no instance file named");
     return false;
   }
-  if ((options.Checkpoint != nullptr || options.Resume != nullptr) && options.Files.size() > 1) {
+  if ((options.checkpoint != nullptr || options.resume != nullptr) && options.files.size() > 1) {
     UsageError("--checkpoint and --resume take one instance file, not %zu",
-               options.Files.size());
+               options.files.size());
     return false;
   }
   return true;
@@ -260,27 +260,27 @@ bool OptionsAgree(const ParseState& state) {
 
 }  // namespace
 
-TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options) {
-  *options = TSolverOptions{};
+ParseOutcome ParseCommandLine(int argc, char** argv, CommandLine* options) {
+  *options = CommandLine{};
   ParseState state = {options, false, false, false};
   bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];
     // A lone "-" is a file's name, as it is to most programs.
     if (options_ended || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
-      options->Files.push_back(argv[i]);
+      options->files.push_back(argv[i]);
     } else if (std::strcmp(argument, "--") == 0) {
       options_ended = true;
     } else {
-      const TParseOutcome taken = TakeOption(argc, argv, &i, &state);
-      if (taken != TParseOutcome::kRun) return taken;
+      const ParseOutcome taken = TakeOption(argc, argv, &i, &state);
+      if (taken != ParseOutcome::kRun) return taken;
     }
   }
-  return OptionsAgree(state) ? TParseOutcome::kRun : TParseOutcome::kUsageError;
+  return OptionsAgree(state) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }
 
-void PrintUsage(TProgram program) {
-  if (program == TProgram::kCovsolveMpi) {
+void PrintUsage(Program program) {
+  if (program == Program::kCovsolveMpi) {
     std::fputs(
         "usage: mpirun -np K covsolve-mpi [options] FILE...\n"
         "\n"

@@ -18,20 +18,20 @@ TEST(SolverOptions, MemoryThatRunsOutWhileParsingIsNotAUsageError) {
   int failed = 0;
   for (long successes = 0;; successes++) {
     SCOPED_TRACE(testing::Message() << successes << " allocations let through");
-    TSolverOptions options;
-    TParseOutcome outcome = TParseOutcome::kUsageError;
+    CommandLine options;
+    ParseOutcome outcome = ParseOutcome::kUsageError;
     bool ran_out = false;
     {
       FailingAllocations failing(successes);
       try {
-        outcome = ParseSolverOptions(static_cast<int>(argv.size()), argv.data(), &options);
+        outcome = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &options);
       } catch (const std::bad_alloc&) {
         ran_out = true;
       }
     }
     if (!ran_out) {
-      EXPECT_EQ(outcome, TParseOutcome::kRun);
-      EXPECT_EQ(options.Files.size(), 4u);
+      EXPECT_EQ(outcome, ParseOutcome::kRun);
+      EXPECT_EQ(options.files.size(), 4u);
       break;
     }
     failed++;
