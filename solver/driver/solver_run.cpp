@@ -110,31 +110,31 @@ struct RunFile {
 // name) would destroy it; a cover file that is the checkpoint would
 // replace the search's last state. Said before anything is solved. False
 // after the message.
-bool OutputFilesSafe(const CommandLine& options) {
+bool OutputFilesSafe(const CommandLine& line) {
   std::vector<RunFile> inputs;
-  for (const char* file : options.files) {
+  for (const char* file : line.files) {
     inputs.push_back({file, "an instance file of this run", KeyOf(file)});
   }
-  if (options.resume != nullptr) {
-    inputs.push_back(
-        {options.resume, "the checkpoint to resume from", KeyOf(options.resume), true});
+  const std::string& resume = line.options.resume;
+  if (!resume.empty()) {
+    inputs.push_back({resume, "the checkpoint to resume from", KeyOf(resume), true});
   }
   std::vector<RunFile> outputs;
-  for (std::size_t i = 0; options.solutions != nullptr && i < options.files.size(); i++) {
-    const std::string path = CoverFilePath(options.solutions, options.files[i]);
+  for (std::size_t i = 0; line.solutions != nullptr && i < line.files.size(); i++) {
+    const std::string path = CoverFilePath(line.solutions, line.files[i]);
     for (std::size_t j = 0; j < i; j++) {
       if (outputs[j].path != path) continue;
-      UsageError(ShownName(options.files[j]) + " and " + ShownName(options.files[i]) +
+      UsageError(ShownName(line.files[j]) + " and " + ShownName(line.files[i]) +
                  " would both write the cover file " + ShownName(path));
       return false;
     }
     outputs.push_back({path, "the cover file " + ShownName(path) + " of " +
-                                 ShownName(options.files[i]), KeyOf(path)});
+                                 ShownName(line.files[i]), KeyOf(path)});
   }
-  if (options.checkpoint != nullptr) {
-    const RunFile checkpoint = {options.checkpoint,
-                                "the checkpoint " + ShownName(options.checkpoint),
-                                KeyOf(options.checkpoint), true};
+  const std::string& written = line.options.checkpoint;
+  if (!written.empty()) {
+    const RunFile checkpoint = {written, "the checkpoint " + ShownName(written), KeyOf(written),
+                                true};
     for (const RunFile& cover : outputs) {
       if (!SameFile(cover.key, checkpoint.key)) continue;
       UsageError(cover.role + " is " + checkpoint.role + ": one would overwrite the other");
@@ -206,19 +206,19 @@ void CheckStandardOutput(RunState* run) {
 // One instance's results on standard output: its JSON line, or its block
 // (an empty line before each block but the first, and in the classic mode
 // after the batch's progress lines too).
-void ReportOutcome(const CommandLine& options, int index, const FileOutcome& outcome) {
-  if (options.json) {
+void ReportOutcome(const CommandLine& line, int index, const FileOutcome& outcome) {
+  if (line.json) {
     PrintJsonOutcome(outcome);
     return;
   }
-  if (index > 0 || options.classic) std::printf("\n");
+  if (index > 0 || line.classic) std::printf("\n");
   PrintResultBlock(outcome);
 }
 
 // The total: always as a JSON line, so that a script can count on it; as
 // a block's total line only after several files.
-void ReportTotals(const CommandLine& options, const RunTotals& totals) {
-  if (options.json) {
+void ReportTotals(const CommandLine& line, const RunTotals& totals) {
+  if (line.json) {
     PrintJsonTotals(totals);
     return;
   }
@@ -235,43 +235,36 @@ int ExitStatus(const RunState& run) {
   return kModeStatusSolved;
 }
 
-// Solves the files one after the other; an interrupt ends the run after
-// the instance in progress.
-int RunFiles(const CommandLine& options, bool output_closed, RunHelpers* helpers) {
+// Solves the files one after the other, each search with the command
+// line's options; an interrupt ends the run after the instance in
+// progress.
+int RunFiles(const CommandLine& line, bool output_closed, RunHelpers* helpers) {
   const Clock::time_point start = Clock::now();
-  covsolve::Options settings;
-  settings.time_limit = options.time_limit;
-  settings.node_limit = options.node_limit;
-  // One rank a core is the way of MPI: a process with helpers takes one
-  // thread unless told otherwise.
-  settings.threads = options.threads >= 0 ? options.threads : helpers != nullptr ? 1 : 0;
-  if (options.checkpoint != nullptr) settings.checkpoint = options.checkpoint;
-  settings.checkpoint_every = options.checkpoint_every;
-  if (options.resume != nullptr) settings.resume = options.resume;
-  settings.stop = &InterruptRequested;
-  const ProgressMode progress = ChooseProgressMode(options.quiet, options.log);
+  covsolve::Options options = line.options;
+  options.stop = &InterruptRequested;
+  const ProgressMode progress = ChooseProgressMode(line.quiet, line.log);
 
   RunState run;
-  const int files = static_cast<int>(options.files.size());
+  const int files = static_cast<int>(line.files.size());
   run.totals.files = files;
   int started = 0;  // files taken up so far
   for (; started < files && !InterruptRequested.load(); started++) {
-    const char* file = options.files[started];
+    const char* file = line.files[started];
     FileOutcome outcome;
     outcome.file = file;
-    if (options.classic) {
-      SolveInstanceFileClassic(file, options.format, &outcome);
+    if (line.classic) {
+      SolveInstanceFileClassic(file, line.format, &outcome);
     } else {
-      SolveInstanceFile(file, options.format, settings, progress, helpers, &outcome);
+      SolveInstanceFile(file, line.format, options, progress, helpers, &outcome);
     }
-    if (options.solutions != nullptr) WriteCover(options.solutions, &outcome);
-    ReportOutcome(options, started, outcome);
+    if (line.solutions != nullptr) WriteCover(line.solutions, &outcome);
+    ReportOutcome(line, started, outcome);
     Record(&run, outcome);
     CheckStandardOutput(&run);
   }
   run.totals.not_started = files - started;
   run.totals.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ReportTotals(options, run.totals);
+  ReportTotals(line, run.totals);
   CheckStandardOutput(&run);
   if (output_closed) {
     std::fprintf(stderr, "covsolve: standard output is closed: the results reach no one\n");
@@ -285,23 +278,31 @@ int RunFiles(const CommandLine& options, bool output_closed, RunHelpers* helpers
 int SolverModeMain(int argc, char** argv, bool output_closed, RunHelpers* helpers,
                    Program program) {
   try {
-    CommandLine options;
-    const ParseOutcome parsed = ParseCommandLine(argc, argv, &options);
+    // One rank a core is the way of MPI: a process with helpers searches
+    // on one thread unless told otherwise.
+    covsolve::Options defaults;
+    if (helpers != nullptr) defaults.threads = 1;
+    CommandLine line;
+    const ParseOutcome parsed = ParseCommandLine(argc, argv, defaults, &line);
     if (parsed == ParseOutcome::kHelp) {
-      PrintUsage(program);
+      PrintUsage(program, defaults);
+      return kModeStatusSolved;
+    }
+    if (parsed == ParseOutcome::kHelpAdvanced) {
+      PrintAdvancedUsage();
       return kModeStatusSolved;
     }
     if (parsed == ParseOutcome::kVersion) {
       std::printf("covsolve %s\n", COVSOLVE_VERSION);
       return kModeStatusSolved;
     }
-    if (parsed == ParseOutcome::kRun && helpers != nullptr && options.classic) {
+    if (parsed == ParseOutcome::kRun && helpers != nullptr && line.classic) {
       UsageError("--classic searches in one process: use covsolve");
       return kModeStatusUsage;
     }
     if (parsed == ParseOutcome::kUsageError ||
-        (options.solutions != nullptr && !SolutionFolderUsable(options.solutions)) ||
-        !OutputFilesSafe(options)) {
+        (line.solutions != nullptr && !SolutionFolderUsable(line.solutions)) ||
+        !OutputFilesSafe(line)) {
       return kModeStatusUsage;
     }
     // A closed pipe on standard output is a failed write, said once; the
@@ -309,12 +310,12 @@ int SolverModeMain(int argc, char** argv, bool output_closed, RunHelpers* helper
     signal(SIGPIPE, SIG_IGN);
     // The batch's search cannot be stopped part-way: with --classic, the
     // signals keep their default action and end the program at once.
-    if (!options.classic && !CatchInterrupts()) {
+    if (!line.classic && !CatchInterrupts()) {
       std::fprintf(stderr,
                    "covsolve: a stop signal cannot be caught (%s); it will end the run at once\n",
                    std::strerror(errno));
     }
-    return RunFiles(options, output_closed, helpers);
+    return RunFiles(line, output_closed, helpers);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: out of memory\n");
     return kModeStatusFailed;
