@@ -16,4 +16,5 @@ PYBIND11_MODULE(_covsolve, module) {
   BindErrors(module);
   BindInstance(module);
   BindSolve(module);
+  BindOptions(module);
 }
