@@ -77,7 +77,8 @@ def read(path: PathLike, format: str = "auto") -> Instance:
 
     Raises OSError (with errno and filename) when the file cannot be opened
     or read; ValueError naming the file, the line and the fault when it
-    breaks its format, when "auto" finds it fits several formats (name one),
+    breaks its format, when "auto" finds it fits several formats (name the
+    format),
     for an unknown format, or for a path holding a NUL byte.
     """
     return _covsolve.read(path, format)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classic/batch.h"
+#include "driver/instance_solve.h"
 #include "driver/shown_name.h"
 
 namespace {
@@ -71,9 +72,7 @@ void SolveInstanceFileClassic(const char* path, covsolve::Format format, FileOut
   try {
     TakeBatchOutcome(path, SolveFileAsBatch(path, format, shown), outcome);
   } catch (const covsolve::Error& error) {
-    const std::string line = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";
-    std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
-                 error.fault().c_str());
+    SayUnreadable(path, format, error);
     outcome->failure = "the file cannot be read";
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",

@@ -39,9 +39,7 @@ bool Read(const char* path, covsolve::Format format, ProgressMode progress,
       outcome->result.status = covsolve::Status::kInterrupted;
       return false;
     }
-    const std::string line = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";
-    std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
-                 error.fault().c_str());
+    SayUnreadable(path, format, error);
     outcome->failure = "the file cannot be read";
     return false;
   } catch (const std::bad_alloc&) {
@@ -109,6 +107,17 @@ class FileEnd {
 };
 
 }  // namespace
+
+void SayUnreadable(const char* path, covsolve::Format format, const covsolve::Error& error) {
+  const std::string line = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";
+  // Read with kAuto, a fault of the content that no line and no system
+  // error go with is the one of several formats that fit: the library asks
+  // for the format, and this is how the command line names it.
+  const bool formats_fit =
+      format == covsolve::Format::kAuto && error.line() == 0 && error.system_error() == 0;
+  std::fprintf(stderr, "covsolve: %s: %s%s%s; not solved\n", ShownName(path).c_str(), line.c_str(),
+               error.fault().c_str(), formats_fit ? " (--format FORMAT)" : "");
+}
 
 void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
                        ProgressMode progress, RunHelpers* helpers, FileOutcome* outcome) {

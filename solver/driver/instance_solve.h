@@ -15,3 +15,8 @@
 // help with its search.
 void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
                        ProgressMode progress, RunHelpers* helpers, FileOutcome* outcome);
+
+// Says on standard error that the file at `path`, read in `format`, could
+// not be read: "covsolve: FILE: line N: FAULT; not solved", and for a file
+// that several formats fit under --format auto, the option that names one.
+void SayUnreadable(const char* path, covsolve::Format format, const covsolve::Error& error);

@@ -367,6 +367,26 @@ TEST_F(SolverMode, FilesThatCannotBeReadAreSaidOnStandardErrorAndTheRunGoesOn) {
             std::string::npos);
 }
 
+// The library asks for the format of a file that several formats fit; the
+// command line says which option names it. A named format reads it.
+TEST_F(SolverMode, AFileThatSeveralFormatsFitIsReadOnceItsFormatIsNamed) {
+  // Rail: 3 rows, column 1 covers row 2; Steiner: 3 columns, one row of
+  // columns 2, 1 and 2. Row: column 1 of row 1 is 2, outside 1 ... 1.
+  Write("both.txt", "3 1\n2 1 2\n");
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "--classic" : "the solver mode");
+    const RunResult run = Solve(classic ? std::vector<std::string>{"--classic", "both.txt"}
+                                        : std::vector<std::string>{"both.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "covsolve: both.txt: the file fits the rail and steiner formats alike: name the "
+              "format to read it in (--format FORMAT); not solved\n");
+  }
+  const RunResult named = Solve({"--format", "steiner", "both.txt"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.rfind("both.txt: 1 rows, 3 columns, 2 non-zeros\n", 0), 0u) << named.out;
+}
+
 // Results that cannot reach standard output (a full disk) fail the run.
 TEST_F(SolverMode, ResultsThatCannotBeWrittenFailTheRun) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
