@@ -172,7 +172,9 @@ void BindResult(py::module_& module) {
       .def_readonly("seconds", &Result::seconds, "Wall-clock seconds in the search.")
       .def_property_readonly(
           "uncovered_row",
-          [](const Result& result) { return IntOrNone(result.uncovered_row >= 0, result.uncovered_row); },
+          [](const Result& result) {
+            return IntOrNone(result.uncovered_row >= 0, result.uncovered_row);
+          },
           "With status \"no cover\": a row that no column covers; else None.")
       .def_readonly("threads", &Result::threads,
                     "The threads that searched: those asked for (4096 at most), or fewer when the "

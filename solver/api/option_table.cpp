@@ -286,7 +286,8 @@ bool ReadWhole(const std::string& text, long long* value, bool* fits) {
   for (const char at : text) {
     if (at < '0' || at > '9') return false;
   }
-  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), *value);
+  const char* end = text.data() + text.size();
+  const std::from_chars_result read = std::from_chars(text.data(), end, *value);
   *fits = read.ec == std::errc();
   return true;
 }
@@ -308,8 +309,9 @@ bool ReadDecimal(const std::string& text, double* value) {
     }
   }
   if (digits == 0 || points > 1) return false;
-  const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return read.ec == std::errc() && read.ptr == text.data() + text.size();
+  const char* end = text.data() + text.size();
+  const std::from_chars_result read = std::from_chars(text.data(), end, *value);
+  return read.ec == std::errc() && read.ptr == end;
 }
 
 }  // namespace
@@ -328,7 +330,9 @@ std::string OptionRange(const OptionRecord& record) {
     case OptionType::kInt:
     case OptionType::kLongLong: {
       const std::string least = std::to_string(record.least_whole);
-      if (record.most_whole == MostOfType(record.type)) return "a whole number, " + least + " or more";
+      if (record.most_whole == MostOfType(record.type)) {
+        return "a whole number, " + least + " or more";
+      }
       return "a whole number from " + least + " to " + std::to_string(record.most_whole);
     }
     case OptionType::kDouble: {
@@ -356,8 +360,9 @@ std::string OptionValue(const OptionRecord& record, const Options& options) {
   switch (record.type) {
     case OptionType::kInt:
     case OptionType::kLongLong: {
-      const long long value = record.type == OptionType::kInt ? *static_cast<const int*>(field)
-                                                              : *static_cast<const long long*>(field);
+      const long long value = record.type == OptionType::kInt
+                                  ? *static_cast<const int*>(field)
+                                  : *static_cast<const long long*>(field);
       return record.none_by_default && value < 0 ? "none" : std::to_string(value);
     }
     case OptionType::kDouble: {

@@ -1,6 +1,5 @@
 #include "driver/solver_options.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +21,7 @@ struct CommandOption {
   const char* default_text;  // shown in the usage; null: none shown
   const char* help;
   ParseOutcome outcome;      // what giving it asks: kRun, or to print a text and end
+  bool sets_search;          // it sets the search's options, which --classic does not take
   // Takes the value (null for a flag) into *line. False, with *fault the
   // whole message, for a value it does not take.
   bool (*take)(const char* value, CommandLine* line, std::string* fault);
@@ -58,19 +58,20 @@ const CommandOption kCommandOptions[] = {
     {"--format", nullptr, "FORMAT", "a format", "auto, row, rail or steiner", "auto",
      "the files' format: auto tells it from the content; row is OR-Library's, rail crew "
      "scheduling's (column by column), steiner Steiner triple covering's; gzip is read in each",
-     ParseOutcome::kRun, &TakeFormat},
+     ParseOutcome::kRun, false, &TakeFormat},
     {"--solutions", nullptr, "DIR", "a folder name", "a name, not empty", nullptr,
      "write the cover of each instance NAME.txt to DIR/NAME.sol (DIR must exist): the cost, then "
      "the columns from 1, ascending",
-     ParseOutcome::kRun, &TakeSolutions},
+     ParseOutcome::kRun, false, &TakeSolutions},
     {"--quiet", nullptr, nullptr, nullptr, nullptr, nullptr, "no progress line on standard error",
-     ParseOutcome::kRun,
+     ParseOutcome::kRun, false,
      [](const char*, CommandLine* line, std::string*) {
        line->quiet = true;
        return true;
      }},
     {"--log", nullptr, nullptr, nullptr, nullptr, nullptr,
-     "progress as lines (one each second) on standard error, terminal or not", ParseOutcome::kRun,
+     "progress as lines (one each second) on standard error, terminal or not",
+     ParseOutcome::kRun, false,
      [](const char*, CommandLine* line, std::string*) {
        line->log = true;
        return true;
@@ -78,7 +79,7 @@ const CommandOption kCommandOptions[] = {
     {"--json", nullptr, nullptr, nullptr, nullptr, nullptr,
      "JSON Lines on standard output instead of the result blocks: one object per instance "
      "(\"type\":\"instance\"), then one for the total (\"type\":\"total\"), each on one line",
-     ParseOutcome::kRun,
+     ParseOutcome::kRun, false,
      [](const char*, CommandLine* line, std::string*) {
        line->json = true;
        return true;
@@ -86,7 +87,7 @@ const CommandOption kCommandOptions[] = {
     {"--classic", nullptr, nullptr, nullptr, nullptr, nullptr,
      "the batch's search and bounding, with its three lines per son; none of the search's "
      "options above, nor --advanced, --log or --json",
-     ParseOutcome::kRun,
+     ParseOutcome::kRun, false,
      [](const char*, CommandLine* line, std::string*) {
        line->classic = true;
        return true;
@@ -95,14 +96,14 @@ const CommandOption kCommandOptions[] = {
      "NAME=VALUE; covsolve --help-advanced lists them", nullptr,
      "set one of the method's settings, for trying values other than the measured defaults; "
      "given once for each (covsolve --help-advanced lists them)",
-     ParseOutcome::kRun, &TakeAdvanced},
+     ParseOutcome::kRun, true, &TakeAdvanced},
     {"--help-advanced", nullptr, nullptr, nullptr, nullptr, nullptr,
      "the method's settings, with their ranges and defaults", ParseOutcome::kHelpAdvanced,
-     &TakeNothing},
+     false, &TakeNothing},
     {"--help", "-h", nullptr, nullptr, nullptr, nullptr, "this text", ParseOutcome::kHelp,
-     &TakeNothing},
+     false, &TakeNothing},
     {"--version", nullptr, nullptr, nullptr, nullptr, nullptr, "the version",
-     ParseOutcome::kVersion, &TakeNothing},
+     ParseOutcome::kVersion, false, &TakeNothing},
 };
 
 const CommandOption* FindCommandOption(const std::string& name) {
@@ -173,8 +174,8 @@ struct ParseState {
   std::string search_option;  // as the command line names it; "": none given
 };
 
-// Takes the value of one of the library's options, or of --advanced,
-// into the command line; false after the usage error.
+// Takes the value of one of the library's options set by value into the
+// command line's Options; false after the usage error.
 bool TakeSearchValue(const covsolve::OptionRecord& record, const std::string& name,
                      const char* value, ParseState* state) {
   std::string fault;
@@ -190,7 +191,8 @@ bool TakeSearchValue(const covsolve::OptionRecord& record, const std::string& na
 ParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
   const char* argument = argv[*at];
   const char* equals = std::strchr(argument, '=');
-  const std::string name = equals == nullptr ? std::string(argument) : std::string(argument, equals);
+  const std::string name =
+      equals == nullptr ? std::string(argument) : std::string(argument, equals);
   const char* value = equals == nullptr ? nullptr : equals + 1;
   const CommandOption* own = FindCommandOption(name);
   const covsolve::OptionRecord* search = own == nullptr ? FindSearchOption(name) : nullptr;
@@ -219,8 +221,8 @@ ParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
       return ParseOutcome::kUsageError;
     }
   }
-  const bool searching = search != nullptr || own->take == &TakeAdvanced;
-  if (searching && state->search_option.empty()) state->search_option = name;
+  const bool sets_search = search != nullptr || own->sets_search;
+  if (sets_search && state->search_option.empty()) state->search_option = name;
   return own != nullptr ? own->outcome : ParseOutcome::kRun;
 }
 

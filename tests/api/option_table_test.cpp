@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -50,8 +51,8 @@ std::vector<DeclaredField> AdvancedAsDeclared() {
   const std::size_t end = whole.find("\n};", begin);
   EXPECT_NE(begin, std::string::npos);
   std::istringstream body(whole.substr(begin, end - begin));
-  static const std::regex field(
-      " *(int|long long|double) ([a-z_]+) = ([0-9.e+-]+); *// *([\\[(])([^,]+), ([^\\])]+)([\\])]) *");
+  static const std::regex field(" *(int|long long|double) ([a-z_]+) = ([0-9.e+-]+); *"
+                                "// *([\\[(])([^,]+), ([^\\])]+)([\\])]) *");
   std::vector<DeclaredField> fields;
   for (std::string line; std::getline(body, line);) {
     std::smatch found;
@@ -159,6 +160,34 @@ TEST(OptionTable, EachRecordSetsItsOwnFieldAndTakesItsDefaultBack) {
           << each.name;
     }
   }
+}
+
+// The options set by value are the fields of Options of their names, in
+// the order Options declares them.
+TEST(OptionTable, TheOptionsSetByValueAreTheFieldsOfTheirNames) {
+  std::vector<std::string> names;
+  for (const OptionRecord& record : covsolve::OptionTable()) {
+    if (!record.advanced) names.push_back(record.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"threads", "time_limit", "node_limit", "checkpoint",
+                                              "checkpoint_every", "resume"}));
+  covsolve::Options options;
+  std::string fault;
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"threads", "7"},
+           {"time_limit", "2.5"},
+           {"node_limit", "11"},
+           {"checkpoint", "a.ck"},
+           {"checkpoint_every", "3"},
+           {"resume", "b.ck"}}) {
+    EXPECT_TRUE(covsolve::SetOption(Find(name), text, &options, &fault)) << name << ": " << fault;
+  }
+  EXPECT_EQ(options.threads, 7);
+  EXPECT_EQ(options.time_limit, 2.5);
+  EXPECT_EQ(options.node_limit, 11);
+  EXPECT_EQ(options.checkpoint, "a.ck");
+  EXPECT_EQ(options.checkpoint_every, 3.0);
+  EXPECT_EQ(options.resume, "b.ck");
 }
 
 TEST(OptionTable, RangesAndDefaultsInWords) {
