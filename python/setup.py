@@ -11,6 +11,7 @@ Nothing is fetched: setuptools, pybind11 and CMake come from Debian.
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +21,17 @@ from setuptools.command.build_ext import build_ext
 
 # The project's root: this file's folder is its python/ folder.
 PROJECT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def project_version():
+    """The version that CMakeLists.txt's project() states, the one place
+    it is said (the extension's covsolve/version.h is written from it)."""
+    with open(os.path.join(PROJECT, "CMakeLists.txt")) as file:
+        found = re.search(r"^project\(covsolve VERSION ([0-9]+\.[0-9]+\.[0-9]+)\b", file.read(),
+                          re.MULTILINE)
+    if found is None:
+        sys.exit("CMakeLists.txt states no project(covsolve VERSION x.y.z)")
+    return found.group(1)
 
 
 class CMakeExtension(Extension):
@@ -48,6 +60,7 @@ class CMakeBuild(build_ext):
 
 
 setup(
+    version=project_version(),
     ext_modules=[CMakeExtension("covsolve._covsolve")],
     cmdclass={"build_ext": CMakeBuild},
 )

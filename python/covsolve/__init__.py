@@ -18,19 +18,21 @@ as os.fsencode does; a NUL byte in one raises ValueError.
 
 from __future__ import annotations
 
-import math
-import numbers
 import os
+from collections.abc import Mapping
 from typing import Callable, Iterable, Optional, Tuple, Union
 
 from . import _covsolve
-from ._covsolve import Instance, Progress, Result
+from ._covsolve import OPTIONS, Instance, Option, Progress, Result
 from ._matrix import from_matrix
 
 __all__ = [
+    "__version__",
     "FORMATS",
+    "OPTIONS",
     "STATUSES",
     "Instance",
+    "Option",
     "Progress",
     "Result",
     "check_cover",
@@ -40,14 +42,21 @@ __all__ = [
     "write_solution",
 ]
 
+# The version of the library the module was built from, as the project's
+# CMakeLists.txt states it.
+__version__ = _covsolve.__version__
+
 # The instance file formats that read() takes.
 FORMATS = ("auto", "row", "rail", "steiner")
 # Every Result.status.
 STATUSES = ("optimal", "no cover", "time limit", "node limit", "interrupted", "out of memory")
 
 Instance.from_matrix = classmethod(from_matrix)
+# The library's option table: an Option (name, type, advanced, default,
+# range, help) for each option; solve() takes those not advanced as its
+# keywords, the advanced ones (the method's settings) in its advanced dict.
 # The compiled classes show as members of this package, where users find them.
-for _public in (Instance, Progress, Result):
+for _public in (Instance, Option, Progress, Result):
     _public.__module__ = __name__
 del _public
 
@@ -68,7 +77,8 @@ def read(path: PathLike, format: str = "auto") -> Instance:
 
     Raises OSError (with errno and filename) when the file cannot be opened
     or read; ValueError naming the file, the line and the fault when it
-    breaks its format, when "auto" finds it fits several formats (name one),
+    breaks its format, when "auto" finds it fits several formats (name the
+    format),
     for an unknown format, or for a path holding a NUL byte.
     """
     return _covsolve.read(path, format)
@@ -82,22 +92,32 @@ def solve(
     start: Optional[Iterable[int]] = None,
     on_progress: Optional[Callable[[Progress], None]] = None,
     on_cover: Optional[Callable[[int, list], None]] = None,
+    advanced: Optional[Mapping] = None,
 ) -> Result:
     """Solve the instance to optimality, or until a limit or Ctrl-C.
 
     time_limit:  seconds (a number >= 0), or None for no limit.
     node_limit:  nodes bounded, the root included (an int >= 0), or None.
-    threads:     an int >= 0, or None: the threads that search the tree
-                 (None or 0: as many as the cores this process may use; 1:
-                 the same search, node for node, from run to run; 4096 at
-                 most, and fewer when the system will start no more:
-                 Result.threads says how many searched).
+    threads:     an int from 0 to 4096, or None: the threads that search the
+                 tree (None or 0: as many as the cores this process may use;
+                 1: the same search, node for node, from run to run; fewer
+                 when the system will start no more: Result.threads says how
+                 many searched).
     start:       a known cover (columns from 0, any order), taken as the
                  first incumbent.
     on_progress: called about once a second, whenever the cover improves or
                  the bound rises, and once at the end, with a Progress
                  (seconds, nodes, open_nodes, cover, bound).
     on_cover:    called with each better cover: (cost, columns ascending).
+    advanced:    the method's settings to change, by name, e.g.
+                 {"root_iterations": 5000}: the advanced Options of
+                 covsolve.OPTIONS, each with its range and default. Every
+                 value within a setting's range gives correct results; only
+                 the search's speed changes.
+
+    The limits, threads and settings are checked by the library's option
+    table (covsolve.OPTIONS), which the command line's options come from
+    too.
 
     Returns a Result: status ("optimal", "no cover", "time limit",
     "node limit", "interrupted", "out of memory"), cost, columns (from 0,
@@ -110,21 +130,26 @@ def solve(
     Ctrl-C (SIGINT) over while it runs: the search stops and returns status
     "interrupted" with the best cover so far.
 
-    Raises ValueError for a start that is not a cover or a bad limit,
-    TypeError for an argument of the wrong type, MemoryError when not even
-    the search can begin, and whatever a callback raises (the search ends
-    at once).
+    Raises ValueError for a start that is not a cover, or a limit, threads
+    or setting that the option table does not take (its message, after the
+    name: "time_limit -1 is not a number of seconds (a decimal number, 0 or
+    more)"), TypeError for an argument of the wrong type, MemoryError when
+    not even the search can begin, and whatever a callback raises (the
+    search ends at once).
     """
     if not isinstance(instance, Instance):
         raise TypeError(f"instance must be a covsolve.Instance, not {type(instance).__name__}")
     for name, callback in (("on_progress", on_progress), ("on_cover", on_cover)):
         if callback is not None and not callable(callback):
             raise TypeError(f"{name} must be callable or None, not {callback!r}")
+    if advanced is not None and not isinstance(advanced, Mapping):
+        raise TypeError("advanced must be a mapping of setting names to numbers, or None, not "
+                        f"{type(advanced).__name__}")
+    given = (("time_limit", time_limit), ("node_limit", node_limit), ("threads", threads))
     return _covsolve.solve(
         instance,
-        time_limit=_seconds_or_none(time_limit),
-        node_limit=_count_or_none(node_limit, "node_limit", none=-1, most=2**63 - 1),
-        threads=_count_or_none(threads, "threads", none=0, most=2**31 - 1),
+        settings={name: value for name, value in given if value is not None},
+        advanced=dict(advanced or {}),
         start=start,
         on_progress=on_progress,
         on_cover=on_cover,
@@ -160,22 +185,3 @@ def read_solution(path: PathLike) -> Tuple[int, list]:
     it breaks the format (or for a path holding a NUL byte).
     """
     return _covsolve.read_solution(path)
-
-
-def _seconds_or_none(value: Optional[float]) -> float:
-    """The time limit as the library takes it: below 0 means none."""
-    if value is None:
-        return -1.0
-    real = isinstance(value, numbers.Real) and not isinstance(value, bool)
-    if not real or math.isnan(value) or value < 0:
-        raise ValueError(f"time_limit must be a number of seconds >= 0 or None, not {value!r}")
-    return float(value)
-
-
-def _count_or_none(value: Optional[int], name: str, none: int, most: int) -> int:
-    """A whole number in 0 .. most, or `none` for None."""
-    if value is None:
-        return none
-    if isinstance(value, bool) or not isinstance(value, numbers.Integral) or not 0 <= value <= most:
-        raise ValueError(f"{name} must be an int >= 0 or None, not {value!r}")
-    return int(value)

@@ -10,3 +10,5 @@ void BindErrors(pybind11::module_& module);
 void BindInstance(pybind11::module_& module);
 // Result, Progress and solve.
 void BindSolve(pybind11::module_& module);
+// Option and OPTIONS, the library's option table.
+void BindOptions(pybind11::module_& module);

@@ -6,10 +6,15 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings.h"
+#include "covsolve/version.h"
 
 PYBIND11_MODULE(_covsolve, module) {
   module.doc() = "The compiled part of covsolve: import covsolve, not this module.";
+  // The version of the library this module was built from (the package's
+  // __version__).
+  module.attr("__version__") = COVSOLVE_VERSION;
   BindErrors(module);
   BindInstance(module);
   BindSolve(module);
+  BindOptions(module);
 }

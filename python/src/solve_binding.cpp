@@ -15,17 +15,11 @@
 #include "conversion.h"
 #include "covsolve/covsolve.h"
 #include "interrupt_guard.h"
+#include "option_binding.h"
 
 namespace py = pybind11;
 
 namespace {
-
-// A solve's answer as Python sees it: the result, and whether it has a
-// bound (every status but "no cover" has one).
-struct Answer {
-  covsolve::Result result;
-  bool has_bound = false;
-};
 
 // Thrown through the search to end it at once when a Python callback has
 // raised; the Python error itself waits in the CallbackRelay.
@@ -91,14 +85,15 @@ std::vector<int> StartCover(const covsolve::Instance& instance, py::handle start
   return columns;
 }
 
-// The arguments are checked by the package's solve(): limits below 0 mean
-// none, threads is at least 0.
-Answer Solve(const covsolve::Instance& instance, double time_limit, long long node_limit,
-             int threads, py::object start, py::object on_progress, py::object on_cover) {
+// `settings` (time_limit, node_limit, threads) and `advanced` are dicts
+// of the options given, which the option table checks and sets; the
+// package's solve() leaves out those given as None and checks the rest of
+// its arguments' types.
+covsolve::Result Solve(const covsolve::Instance& instance, py::dict settings, py::dict advanced,
+                       py::object start, py::object on_progress, py::object on_cover) {
   covsolve::Options options;
-  options.time_limit = time_limit;
-  options.node_limit = node_limit;
-  options.threads = threads;
+  SetOptions(settings, false, &options);
+  SetOptions(advanced, true, &options);
   if (!start.is_none()) options.start = StartCover(instance, start);
   std::atomic<bool> stop{false};
   options.stop = &stop;
@@ -109,20 +104,19 @@ Answer Solve(const covsolve::Instance& instance, double time_limit, long long no
       relay.Cover(cost, columns);
     };
   }
-  Answer answer;
+  covsolve::Result result;
   bool callback_failed = false;
   {
     InterruptGuard guard(&stop);
     py::gil_scoped_release unlocked;
     try {
-      answer.result = covsolve::Solve(instance, options);
+      result = covsolve::Solve(instance, options);
     } catch (const CallbackFailed&) {
       callback_failed = true;
     }
   }
   if (callback_failed) relay.RaiseFailure();
-  answer.has_bound = answer.result.status != covsolve::Status::kNoCover;
-  return answer;
+  return result;
 }
 
 py::object IntOrNone(bool present, long long value) {
@@ -130,9 +124,8 @@ py::object IntOrNone(bool present, long long value) {
 }
 
 // 100 * (cost - bound) / max(|cost|, 1), as the command line shows it.
-py::object Gap(const Answer& answer) {
-  const covsolve::Result& result = answer.result;
-  if (!result.has_cover || !answer.has_bound) return py::none();
+py::object Gap(const covsolve::Result& result) {
+  if (!result.has_cover || !result.has_bound) return py::none();
   const long long magnitude = std::llabs(result.cost);
   const double scale = magnitude > 1 ? static_cast<double>(magnitude) : 1.0;
   return py::float_(100.0 * static_cast<double>(result.cost - result.bound) / scale);
@@ -140,11 +133,10 @@ py::object Gap(const Answer& answer) {
 
 std::string Text(const py::object& value) { return py::str(value).cast<std::string>(); }
 
-std::string DescribeResult(const Answer& answer) {
-  const covsolve::Result& result = answer.result;
+std::string DescribeResult(const covsolve::Result& result) {
   return "<covsolve.Result: " + std::string(covsolve::StatusName(result.status)) + ", cost " +
          Text(IntOrNone(result.has_cover, result.cost)) + ", bound " +
-         Text(IntOrNone(answer.has_bound, result.bound)) + ", " +
+         Text(IntOrNone(result.has_bound, result.bound)) + ", " +
          std::to_string(result.columns.size()) + " columns, " + std::to_string(result.nodes) +
          " nodes>";
 }
@@ -157,45 +149,36 @@ std::string DescribeProgress(const covsolve::Progress& progress) {
 }
 
 void BindResult(py::module_& module) {
-  py::class_<Answer>(module, "Result", "What solve() found; see the properties.")
+  using covsolve::Result;
+  py::class_<Result>(module, "Result", "What solve() found; see the properties.")
       .def_property_readonly(
-          "status", [](const Answer& answer) { return covsolve::StatusName(answer.result.status); },
+          "status", [](const Result& result) { return covsolve::StatusName(result.status); },
           "\"optimal\", \"no cover\", \"time limit\", \"node limit\", \"interrupted\" or "
           "\"out of memory\".")
       .def_property_readonly(
-          "cost",
-          [](const Answer& answer) {
-            return IntOrNone(answer.result.has_cover, answer.result.cost);
-          },
+          "cost", [](const Result& result) { return IntOrNone(result.has_cover, result.cost); },
           "The cover's cost (int), or None when there is no cover.")
+      .def_readonly("columns", &Result::columns,
+                    "The cover's columns, from 0, ascending (a list; empty without a cover).")
       .def_property_readonly(
-          "columns", [](const Answer& answer) { return answer.result.columns; },
-          "The cover's columns, from 0, ascending (a list; empty without a cover).")
-      .def_property_readonly(
-          "bound",
-          [](const Answer& answer) { return IntOrNone(answer.has_bound, answer.result.bound); },
+          "bound", [](const Result& result) { return IntOrNone(result.has_bound, result.bound); },
           "A proven lower bound on every cover's cost (int), equal to cost when optimal (a weaker "
-          "one when the search stopped early); None when the instance has no cover.")
+          "one when the search stopped early); None when none is known: the instance has no "
+          "cover, or the search stopped before its reduction knew anything.")
       .def_property_readonly("gap", &Gap,
                              "100 * (cost - bound) / max(|cost|, 1), or None without a cover "
                              "or a bound.")
-      .def_property_readonly(
-          "nodes", [](const Answer& answer) { return answer.result.nodes; },
-          "Nodes bounded, the root included.")
-      .def_property_readonly(
-          "seconds", [](const Answer& answer) { return answer.result.seconds; },
-          "Wall-clock seconds in the search.")
+      .def_readonly("nodes", &Result::nodes, "Nodes bounded, the root included.")
+      .def_readonly("seconds", &Result::seconds, "Wall-clock seconds in the search.")
       .def_property_readonly(
           "uncovered_row",
-          [](const Answer& answer) {
-            const int row = answer.result.uncovered_row;
-            return IntOrNone(row >= 0, row);
+          [](const Result& result) {
+            return IntOrNone(result.uncovered_row >= 0, result.uncovered_row);
           },
           "With status \"no cover\": a row that no column covers; else None.")
-      .def_property_readonly(
-          "threads", [](const Answer& answer) { return answer.result.threads; },
-          "The threads that searched: those asked for (4096 at most), or fewer when the "
-          "system would start no more; 0 when the search ended before it began.")
+      .def_readonly("threads", &Result::threads,
+                    "The threads that searched: those asked for (4096 at most), or fewer when the "
+                    "system would start no more; 0 when the search ended before it began.")
       .def("__repr__", &DescribeResult);
 }
 
@@ -223,6 +206,6 @@ void BindProgress(py::module_& module) {
 void BindSolve(py::module_& module) {
   BindResult(module);
   BindProgress(module);
-  module.def("solve", &Solve, py::arg("instance"), py::arg("time_limit"), py::arg("node_limit"),
-             py::arg("threads"), py::arg("start"), py::arg("on_progress"), py::arg("on_cover"));
+  module.def("solve", &Solve, py::arg("instance"), py::arg("settings"), py::arg("advanced"),
+             py::arg("start"), py::arg("on_progress"), py::arg("on_cover"));
 }

@@ -226,6 +226,16 @@ def test_a_sparse_matrix_value_other_than_one_is_named_with_its_place():
         covsolve.Instance.from_matrix(matrix, [1, 1, 1])
 
 
+def test_a_file_that_several_formats_fit_asks_for_the_format_in_the_librarys_words(tmp_path):
+    path = tmp_path / "both.txt"
+    path.write_text("3 1\n2 1 2\n")
+    with pytest.raises(ValueError) as raised:
+        covsolve.read(path)
+    assert str(raised.value) == (f"{path}: the file fits the rail and steiner formats alike: "
+                                 "name the format to read it in")
+    assert covsolve.read(path, format="steiner").num_columns == 3
+
+
 def test_a_missing_file_raises_os_error_with_its_errno(tmp_path):
     path = tmp_path / "missing.txt"
     with pytest.raises(FileNotFoundError) as raised:

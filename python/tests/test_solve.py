@@ -35,7 +35,7 @@ def expected_gap(result):
 def test_solve_shows_its_parameters_and_documents_them():
     parameters = list(inspect.signature(covsolve.solve).parameters)
     assert parameters == ["instance", "time_limit", "node_limit", "threads", "start", "on_progress",
-                          "on_cover"]
+                          "on_cover", "advanced"]
     for word in parameters[1:] + ["Returns", "Raises", "interrupted"]:
         assert word in covsolve.solve.__doc__
 
@@ -71,24 +71,39 @@ def test_threads_find_the_same_optimum_and_one_thread_the_same_search(searched):
 
 
 def test_more_threads_than_can_be_started_search_on_those_that_can(searched):
-    # A million asked for: the search starts 4096 at most (fewer where the
-    # system will start no more) and says how many.
-    result = covsolve.solve(searched, threads=10**6)
+    # The most the option table takes, 4096, asked for: the search starts
+    # fewer where the system will start no more, and says how many.
+    result = covsolve.solve(searched, threads=4096)
     assert (result.status, result.cost) == ("optimal", 75)
     assert 1 <= result.threads <= 4096
     assert covsolve.solve(searched, threads=3).threads == 3
 
 
 @pytest.mark.parametrize("arguments, message", [
-    ({"time_limit": -1}, "time_limit must be a number of seconds >= 0 or None, not -1"),
-    ({"time_limit": float("nan")}, "time_limit must be"),
-    ({"time_limit": "10"}, "time_limit must be"),
-    ({"node_limit": -1}, "node_limit must be an int >= 0 or None, not -1"),
-    ({"node_limit": 2.0}, "node_limit must be"),
-    ({"threads": -1}, "threads must be an int >= 0 or None, not -1"),
-    ({"threads": 1.5}, "threads must be"),
-    ({"threads": True}, "threads must be"),
-    ({"threads": 2**40}, "threads must be"),
+    # The option table's one form of message, after the keyword's name.
+    ({"time_limit": -1}, "time_limit -1 is not a number of seconds (a decimal number, 0 or more)"),
+    ({"time_limit": float("nan")}, "time_limit nan is not a number of seconds"),
+    ({"time_limit": float("inf")}, "time_limit inf is not a number of seconds"),
+    ({"time_limit": "10"}, "time_limit '10' is not a number of seconds"),
+    ({"node_limit": -1}, "node_limit -1 is not a number of nodes (a whole number, 0 or more)"),
+    ({"node_limit": 2.0}, "node_limit 2.0 is not a number of nodes"),
+    ({"node_limit": 2**63}, "node_limit 9223372036854775808 is not a number of nodes"),
+    ({"threads": -1}, "threads -1 is not a number of threads (a whole number from 0 to 4096)"),
+    ({"threads": 1.5}, "threads 1.5 is not a number of threads"),
+    ({"threads": True}, "threads True is not a number of threads"),
+    ({"threads": 4097}, "threads 4097 is not a number of threads"),
+    ({"threads": 2**40}, "threads 1099511627776 is not a number of threads"),
+    ({"advanced": {"root_iterations": 0}},
+     "root_iterations 0 is not a whole number from 1 to 10000000"),
+    ({"advanced": {"son_iterations": 2.0}},
+     "son_iterations 2.0 is not a whole number from 1 to 10000000"),
+    ({"advanced": {"least_gain": True}}, "least_gain True is not a decimal number above 0, at most 1"),
+    ({"advanced": {"whole_tolerance": 0.5}},
+     "whole_tolerance 0.5 is not a decimal number from 0, below 0.5"),
+    ({"advanced": {"root_iteration": 5}},
+     "advanced 'root_iteration' is not an advanced setting (covsolve.OPTIONS lists them)"),
+    ({"advanced": {"time_limit": 5}}, "advanced 'time_limit' is not an advanced setting"),
+    ({"advanced": {3: 5}}, "advanced 3 is not an advanced setting"),
     ({"start": [0]}, "the start is not a cover: row 1 is covered by no column of the cover"),
     ({"start": []}, "the start is not a cover: row 0 is covered by no column of the cover"),
     ({"start": [0, 1, 9]},
@@ -105,11 +120,27 @@ def test_bad_arguments_raise_value_error(arguments, message):
     ({"on_progress": 3}, "on_progress must be callable or None, not 3"),
     ({"on_cover": "print"}, "on_cover must be callable or None, not 'print'"),
     ({"start": "01"}, "start must be a sequence of whole numbers"),
+    ({"advanced": [("root_iterations", 5)]},
+     "advanced must be a mapping of setting names to numbers, or None, not list"),
 ])
 def test_arguments_of_the_wrong_type_raise_type_error(arguments, message):
     arguments = {"instance": covsolve.Instance([1], rows=[[0]]), **arguments}
     with pytest.raises(TypeError, match="^" + message):
         covsolve.solve(**arguments)
+
+
+def test_any_settings_within_their_ranges_find_the_optimum(searched):
+    # Whole and real numbers alike, numbers of the table's least and
+    # largest ends among them; a real setting takes an int.
+    fractions = pytest.importorskip("fractions")
+    settings = {"root_iterations": 1, "son_iterations": 1, "min_step_factor": 1,
+                "root_step_factor": fractions.Fraction(1, 2), "son_step_factor": 100,
+                "reliable_trials": 0}
+    result = covsolve.solve(searched, time_limit=0.5, advanced=settings)
+    assert result.status == "optimal" or result.status == "time limit"
+    if result.status == "optimal":
+        assert result.cost == 75
+    assert covsolve.solve(searched, advanced={}).cost == 75
 
 
 def test_a_start_cover_is_the_first_incumbent(searched):

@@ -5,16 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "classic/console.h"
+#include "classic/cover_check.h"
 #include "classic/incumbent.h"
 #include "classic/instance_loading.h"
+#include "classic/instance_reader.h"
 #include "classic/memory_budget.h"
 #include "classic/problem_record.h"
 #include "classic/run_cover.h"
 #include "classic/search.h"
 #include "classic/search_node.h"
 #include "classic/subgradient.h"
+#include "covsolve/covsolve.h"
+#include "problem/instance_file.h"
 
 namespace {
 
@@ -116,7 +121,103 @@ bool RunInstance(const char* path, FILE* report, int64_t frequency, int* max_len
   return true;
 }
 
+// The reader's format for the public one.
+covsolve::internal::FileFormat ToFileFormat(covsolve::Format format) {
+  switch (format) {
+    case covsolve::Format::kRow:
+      return covsolve::internal::FileFormat::kRow;
+    case covsolve::Format::kRail:
+      return covsolve::internal::FileFormat::kRail;
+    case covsolve::Format::kSteiner:
+      return covsolve::internal::FileFormat::kSteiner;
+    case covsolve::Format::kAuto:
+      break;
+  }
+  return covsolve::internal::FileFormat::kAuto;
+}
+
+// Reads the file and loads it into GS, which must be empty, as the batch's
+// loader does; the loader's messages, which start with a line end as on
+// the batch's console, are taken into `lines` instead. False when the
+// loader turned the file down, GS then being empty.
+bool ReadAndLoad(const std::string& path, covsolve::Format format, const std::string& shown_name,
+                 std::vector<std::string>* lines) {
+  covsolve::internal::InstanceLists lists;
+  try {
+    lists = covsolve::internal::ReadInstanceFile(path, ToFileFormat(format));
+  } catch (const covsolve::internal::FileFault& fault) {
+    throw covsolve::Error(fault.path(), fault.line(), fault.text(), fault.system_error());
+  }
+  TInstanceLists instance = {};
+  if (!TakeLists(lists, &instance)) throw std::bad_alloc();
+  lists = covsolve::internal::InstanceLists{};
+  std::string messages;
+  CollectLoaderMessages(&messages);
+  const int loaded = LoadInstanceLists(shown_name.c_str(), instance);
+  CollectLoaderMessages(nullptr);
+  FreeInstanceLists(&instance);
+  std::size_t at = 0;
+  while (at < messages.size()) {
+    std::size_t end = messages.find('\n', at);
+    if (end == std::string::npos) end = messages.size();
+    if (end > at) lines->push_back(messages.substr(at, end - at));
+    at = end + 1;
+  }
+  return loaded != 0;
+}
+
+// The first row of GS that no column covers, or -1.
+int FirstUncoveredRow() {
+  for (int r = 0; r < GS.NumRow; r++) {
+    if (GS.RowNumOnes[r] == 0) return r;
+  }
+  return -1;
+}
+
+long long NonZerosOfGS() {
+  long long count = 0;
+  for (int c = 0; c < GS.NumCol; c++) count += GS.ColNumOnes[c];
+  return count;
+}
+
+// Bounds and searches the instance in GS, whose every row has a column,
+// and takes its incumbent into `outcome` with the verdict of its check.
+void SearchLoaded(BatchFileOutcome* outcome) {
+  nodicreati = 0;
+  int max_length = 0;
+  TBrenchStruct* root = nullptr;
+  Init_BrenchStruct(GS.NumCol, &root);
+  TIncumbent best;
+  InitIncumbent(&best);
+  SolveLoadedInstance(root, &best, &max_length);
+  // The batch's lines start with a line end and leave the last one open.
+  std::printf("\n");
+  outcome->nodes = nodicreati;
+  if (best.Found == 1) {
+    outcome->found_cover = true;
+    outcome->cost = static_cast<long long>(best.Cost);
+    outcome->columns.assign(best.Cols, best.Cols + best.NumCols);
+    CheckCoverOfGS(best.Cols, best.NumCols, outcome->cost, &outcome->cover_fault);
+  }
+  FreeIncumbent(&best);
+}
+
 }  // namespace
+
+BatchFileOutcome SolveFileAsBatch(const std::string& path, covsolve::Format format,
+                                  const std::string& shown_name) {
+  BatchFileOutcome outcome;
+  outcome.loaded = ReadAndLoad(path, format, shown_name, &outcome.loader_lines);
+  if (!outcome.loaded) return outcome;
+  outcome.num_rows = GS.NumRow;
+  outcome.num_columns = GS.NumCol;
+  outcome.num_nonzeros = NonZerosOfGS();
+  outcome.uncovered_row = FirstUncoveredRow();
+  if (outcome.uncovered_row < 0) SearchLoaded(&outcome);
+  DeleteGS();
+  GS = TGlobalS{};
+  return outcome;
+}
 
 void SolveLoadedInstance(TBrenchStruct* root, TIncumbent* best, int* max_length) {
   int is_optimal_reached = 0;

@@ -2,11 +2,12 @@
 
 #include "classic/son_derivation.h"
 
-// The branch-and-bound loop that both searches run: the batch's, on the
-// nodes of the global problem record, and the solver mode's, on compact
-// nodes of the instance's core. What differs between them (the node, how a
-// son is made and bounded, which open node comes next, when to stop) is the
-// method's; the order of the steps is the same for both and lives here.
+// The branch-and-bound loop of the batch's search (classic/search.cpp), on
+// the nodes of the global problem record. The solver mode does not run it:
+// covsolve::Solve searches with the library's own loop (bnb/search.cpp),
+// which takes the same steps. The loop holds the order of the steps; the
+// method holds the rest (the node, how a son is made and bounded, which
+// open node comes next, when to stop).
 //
 // A method provides:
 //   Node                                   its node type

@@ -6,139 +6,78 @@
 #include <string>
 
 #include "classic/batch.h"
-#include "classic/incumbent.h"
-#include "classic/console.h"
-#include "classic/instance_lists.h"
-#include "classic/instance_loading.h"
-#include "classic/instance_reader.h"
-#include "classic/problem_record.h"
-#include "classic/search_node.h"
-#include "driver/cover_check.h"
+#include "driver/instance_solve.h"
 #include "driver/shown_name.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The first row of GS that no column covers, or -1.
-int UncoverableRow() {
-  for (int r = 0; r < GS.NumRow; r++) {
-    if (GS.RowNumOnes[r] == 0) return r;
+// Takes what the batch found into the outcome; its faults are said on
+// standard error: the loader's lines as it words them, and, loudly, a
+// search that left no cover or a cover that failed its check, which are
+// faults of the batch's search.
+void TakeBatchOutcome(const char* path, const BatchFileOutcome& batch, FileOutcome* outcome) {
+  for (const std::string& line : batch.loader_lines) {
+    std::fprintf(stderr, "covsolve: %s\n", line.c_str());
   }
-  return -1;
-}
-
-long long NonZerosOfGS() {
-  long long count = 0;
-  for (int c = 0; c < GS.NumCol; c++) count += GS.ColNumOnes[c];
-  return count;
-}
-
-// Bounds and searches the instance in GS, whose every row has a column,
-// and takes the incumbent into the outcome once its check has passed.
-void SearchLoaded(const char* path, TFileOutcome* outcome) {
-  nodicreati = 0;
-  int max_length = 0;
-  TBrenchStruct* root = nullptr;
-  Init_BrenchStruct(GS.NumCol, &root);
-  TIncumbent best;
-  InitIncumbent(&best);
-  SolveLoadedInstance(root, &best, &max_length);
-  // The batch's lines start with a line end and leave the last one open.
-  std::printf("\n");
-  outcome->Nodes = nodicreati;
-  const long long cost = static_cast<long long>(best.Cost);
-  TCoverFault fault;
-  if (best.Found != 1) {
+  if (!batch.loaded) {
+    outcome->failure = "the file cannot be loaded";
+    return;
+  }
+  outcome->read = true;
+  outcome->num_rows = batch.num_rows;
+  outcome->num_columns = batch.num_columns;
+  outcome->num_nonzeros = batch.num_nonzeros;
+  covsolve::Result& result = outcome->result;
+  result.nodes = batch.nodes;
+  if (batch.uncovered_row >= 0) {
+    outcome->failed = false;
+    result.status = covsolve::Status::kNoCover;
+    result.uncovered_row = batch.uncovered_row;
+    return;
+  }
+  const std::string shown = ShownName(path);
+  if (!batch.found_cover) {
     std::fprintf(stderr, "covsolve: BUG: %s: the batch's search found no cover, though every "
                          "row has a column; please report this fault with the instance file.\n",
-                 ShownName(path).c_str());
-    outcome->Failure = "the search found no cover";
-  } else if (!CheckCoverOfGS(best.Cols, best.NumCols, cost, &fault)) {
+                 shown.c_str());
+    outcome->failure = "the search found no cover";
+    return;
+  }
+  if (!batch.cover_fault.empty()) {
     std::fprintf(stderr,
                  "covsolve: BUG: %s: the cover that the batch's search found fails its check: "
                  "%s. It is not reported; please report this fault with the instance file.\n",
-                 ShownName(path).c_str(), fault.Text);
-    outcome->Failure = std::string("the cover failed its check: ") + fault.Text;
-  } else {
-    // The batch's search runs until nothing is left open: its incumbent
-    // is optimal, and the bound is its cost.
-    outcome->Status = TFileStatus::kOptimal;
-    outcome->HasCover = true;
-    outcome->Cost = cost;
-    outcome->Cols.assign(best.Cols, best.Cols + best.NumCols);
-    outcome->HasBound = true;
-    outcome->Bound = cost;
+                 shown.c_str(), batch.cover_fault.c_str());
+    outcome->failure = "the cover failed its check: " + batch.cover_fault;
+    return;
   }
-  FreeIncumbent(&best);
-}
-
-// Reads the file in `format` and loads it into GS as the batch's loader
-// does (its cost range and memory budget apply). Every fault is said on
-// standard error, one line each: the reader's as the solver mode says
-// them, the loader's as it words them. False when GS holds nothing.
-bool LoadFile(const char* path, covsolve::Format format, TFileOutcome* outcome) {
-  const std::string shown = ShownName(path);
-  covsolve::internal::InstanceLists lists;
-  try {
-    covsolve::internal::FileFormat file_format = covsolve::internal::FileFormat::kAuto;
-    covsolve::internal::ParseFileFormat(covsolve::FormatName(format), &file_format);
-    lists = covsolve::internal::ReadInstanceFile(path, file_format);
-  } catch (const covsolve::internal::FileFault& fault) {
-    const std::string line = fault.line() > 0 ? "line " + std::to_string(fault.line()) + ": " : "";
-    std::fprintf(stderr, "covsolve: %s: %s%s; not solved\n", shown.c_str(), line.c_str(),
-                 fault.text().c_str());
-    outcome->Failure = "the file cannot be read";
-    return false;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
-                 shown.c_str());
-    outcome->Failure = "out of memory";
-    return false;
-  }
-  TInstanceLists instance = {};
-  if (!TakeLists(lists, &instance)) {
-    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
-                 shown.c_str());
-    outcome->Failure = "out of memory";
-    return false;
-  }
-  lists = covsolve::internal::InstanceLists{};
-  std::string messages;
-  CollectLoaderMessages(&messages);
-  const int loaded = LoadInstanceLists(shown.c_str(), instance);
-  CollectLoaderMessages(nullptr);
-  FreeInstanceLists(&instance);
-  // The loader's lines start with a line end, as on the batch's console.
-  std::size_t at = 0;
-  while (at < messages.size()) {
-    std::size_t end = messages.find('\n', at);
-    if (end == std::string::npos) end = messages.size();
-    if (end > at) std::fprintf(stderr, "covsolve: %s\n", messages.substr(at, end - at).c_str());
-    at = end + 1;
-  }
-  if (loaded == 0) outcome->Failure = "the file cannot be loaded";
-  return loaded != 0;
+  // The batch's search runs until nothing is left open: its cover is
+  // optimal, and the bound is its cost.
+  outcome->failed = false;
+  result.status = covsolve::Status::kOptimal;
+  result.has_cover = true;
+  result.cost = batch.cost;
+  result.columns = batch.columns;
+  result.has_bound = true;
+  result.bound = batch.cost;
 }
 
 }  // namespace
 
-void SolveInstanceFileClassic(const char* path, covsolve::Format format, TFileOutcome* outcome) {
+void SolveInstanceFileClassic(const char* path, covsolve::Format format, FileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
-  if (LoadFile(path, format, outcome)) {
-    outcome->Read = true;
-    outcome->NumRow = GS.NumRow;
-    outcome->NumCol = GS.NumCol;
-    outcome->NonZeros = NonZerosOfGS();
-    const int uncoverable = UncoverableRow();
-    if (uncoverable >= 0) {
-      outcome->Status = TFileStatus::kNoCover;
-      outcome->UncoverableRow = uncoverable;
-    } else {
-      SearchLoaded(path, outcome);
-    }
-    DeleteGS();
-    GS = TGlobalS{};
+  const std::string shown = ShownName(path);
+  try {
+    TakeBatchOutcome(path, SolveFileAsBatch(path, format, shown), outcome);
+  } catch (const covsolve::Error& error) {
+    SayUnreadable(path, format, error);
+    outcome->failure = "the file cannot be read";
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "covsolve: %s: out of memory: the instance cannot be held\n",
+                 shown.c_str());
+    outcome->failure = "out of memory";
   }
-  outcome->Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  outcome->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }

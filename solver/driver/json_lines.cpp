@@ -28,15 +28,15 @@ Json Maybe(bool applies, const Value& value) {
   return applies ? Json(value) : Json(nullptr);
 }
 
-const char* CoverFileWords(TCoverFileState state) {
+const char* CoverFileWords(CoverFileState state) {
   switch (state) {
-    case TCoverFileState::kWritten:
+    case CoverFileState::kWritten:
       return "written";
-    case TCoverFileState::kNoCover:
+    case CoverFileState::kNoCover:
       return "none";
-    case TCoverFileState::kNotWritten:
+    case CoverFileState::kNotWritten:
       return "not written";
-    case TCoverFileState::kNotAsked:
+    case CoverFileState::kNotAsked:
       break;
   }
   return "not asked";
@@ -44,10 +44,10 @@ const char* CoverFileWords(TCoverFileState state) {
 
 // The cover's columns from 1, as the instance and cover files count them;
 // the outcome's are from 0 and already ascending.
-Json CoverColumns(const TFileOutcome& outcome) {
-  if (!outcome.HasCover) return Json(nullptr);
+Json CoverColumns(const covsolve::Result& result) {
+  if (!result.has_cover) return Json(nullptr);
   Json columns = Json::array();
-  for (int col : outcome.Cols) columns.push_back(col + 1);
+  for (int col : result.columns) columns.push_back(col + 1);
   return columns;
 }
 
@@ -63,45 +63,45 @@ void PrintLine(const Json& line) {
 
 }  // namespace
 
-void PrintJsonOutcome(const TFileOutcome& outcome) {
-  const bool no_cover = outcome.Status == TFileStatus::kNoCover;
-  const bool failed = outcome.Status == TFileStatus::kFailed;
-  const bool has_path = outcome.CoverFile == TCoverFileState::kWritten ||
-                        outcome.CoverFile == TCoverFileState::kNotWritten;
+void PrintJsonOutcome(const FileOutcome& outcome) {
+  const covsolve::Result& result = outcome.result;
+  const bool no_cover = !outcome.failed && result.status == covsolve::Status::kNoCover;
+  const bool has_path = outcome.cover_file == CoverFileState::kWritten ||
+                        outcome.cover_file == CoverFileState::kNotWritten;
   Json line;
   line["type"] = "instance";
-  line["file"] = outcome.File;
-  line["rows"] = Maybe(outcome.Read, outcome.NumRow);
-  line["columns"] = Maybe(outcome.Read, outcome.NumCol);
-  line["nonzeros"] = Maybe(outcome.Read, outcome.NonZeros);
-  line["status"] = StatusWords(outcome.Status);
-  line["failure"] = Maybe(failed, outcome.Failure);
-  line["uncovered_row"] = Maybe(no_cover, outcome.UncoverableRow + 1);
-  line["cost"] = Maybe(outcome.HasCover, outcome.Cost);
-  line["cover"] = CoverColumns(outcome);
-  line["bound"] = Maybe(outcome.HasBound, outcome.Bound);
-  line["gap"] = Maybe(outcome.HasCover && outcome.HasBound,
-                      AsPrinted(GapPercent(outcome.Cost, outcome.Bound), 2));
-  line["nodes"] = outcome.Nodes;
-  line["seconds"] = AsPrinted(outcome.Seconds, 3);
-  line["resumed_nodes"] = Maybe(outcome.Resumed, outcome.ResumedNodes);
-  line["resumed_seconds"] = Maybe(outcome.Resumed, AsPrinted(outcome.ResumedSeconds, 3));
-  line["solution"] = CoverFileWords(outcome.CoverFile);
-  line["solution_path"] = Maybe(has_path, outcome.CoverPath);
+  line["file"] = outcome.file;
+  line["rows"] = Maybe(outcome.read, outcome.num_rows);
+  line["columns"] = Maybe(outcome.read, outcome.num_columns);
+  line["nonzeros"] = Maybe(outcome.read, outcome.num_nonzeros);
+  line["status"] = StatusWords(outcome);
+  line["failure"] = Maybe(outcome.failed, outcome.failure);
+  line["uncovered_row"] = Maybe(no_cover, result.uncovered_row + 1);
+  line["cost"] = Maybe(result.has_cover, result.cost);
+  line["cover"] = CoverColumns(result);
+  line["bound"] = Maybe(result.has_bound, result.bound);
+  line["gap"] = Maybe(result.has_cover && result.has_bound,
+                      AsPrinted(GapPercent(result.cost, result.bound), 2));
+  line["nodes"] = result.nodes;
+  line["seconds"] = AsPrinted(outcome.seconds, 3);
+  line["resumed_nodes"] = Maybe(outcome.resumed, result.resumed_nodes);
+  line["resumed_seconds"] = Maybe(outcome.resumed, AsPrinted(result.resumed_seconds, 3));
+  line["solution"] = CoverFileWords(outcome.cover_file);
+  line["solution_path"] = Maybe(has_path, outcome.cover_path);
   line["solution_fault"] =
-      Maybe(outcome.CoverFile == TCoverFileState::kNotWritten, outcome.CoverFault);
+      Maybe(outcome.cover_file == CoverFileState::kNotWritten, outcome.cover_fault);
   PrintLine(line);
 }
 
-void PrintJsonTotals(const TRunTotals& totals) {
+void PrintJsonTotals(const RunTotals& totals) {
   Json line;
   line["type"] = "total";
-  line["files"] = totals.Files;
-  line["optimal"] = totals.Optimal;
-  line["no_cover"] = totals.NoCover;
-  line["stopped"] = totals.Stopped;
-  line["failed"] = totals.Failed;
-  line["not_started"] = totals.NotStarted;
-  line["seconds"] = AsPrinted(totals.Seconds, 3);
+  line["files"] = totals.files;
+  line["optimal"] = totals.optimal;
+  line["no_cover"] = totals.no_cover;
+  line["stopped"] = totals.stopped;
+  line["failed"] = totals.failed;
+  line["not_started"] = totals.not_started;
+  line["seconds"] = AsPrinted(totals.seconds, 3);
   PrintLine(line);
 }

@@ -29,7 +29,7 @@
 // always parses and no name can drive a terminal.
 
 // The line of one instance file, flushed.
-void PrintJsonOutcome(const TFileOutcome& outcome);
+void PrintJsonOutcome(const FileOutcome& outcome);
 
 // The total line, flushed.
-void PrintJsonTotals(const TRunTotals& totals);
+void PrintJsonTotals(const RunTotals& totals);

@@ -48,57 +48,57 @@ ShownValues Values(const covsolve::Progress& progress) {
   return shown;
 }
 
-void ShowLogLine(const TProgressDisplay& display, const covsolve::Progress& progress) {
+void ShowLogLine(const ProgressDisplay& display, const covsolve::Progress& progress) {
   const ShownValues shown = Values(progress);
   char line[512];
   std::snprintf(line, sizeof line, "log seconds=%.3f nodes=%lld open=%lld cover=%s bound=%s gap=%s file=",
                 progress.seconds, progress.nodes, progress.open_nodes, shown.cover.c_str(),
                 shown.bound.c_str(), shown.gap.c_str());
   // One write per line, so that lines from elsewhere never cut into it.
-  const std::string text = std::string(line) + display.File + "\n";
+  const std::string text = std::string(line) + display.file + "\n";
   std::fputs(text.c_str(), stderr);
 }
 
 // Redraws the status line over the one on the screen: back to the line's
 // start, the new text cut to the terminal's width (a line that wrapped
 // could not be drawn over), blanks over what the old one had beyond it.
-void ShowStatusLine(TProgressDisplay* display, const covsolve::Progress& progress) {
-  if (display->DrawnLength == 0 && progress.seconds < kFirstStatusSeconds) return;
+void ShowStatusLine(ProgressDisplay* display, const covsolve::Progress& progress) {
+  if (display->drawn_length == 0 && progress.seconds < kFirstStatusSeconds) return;
   const ShownValues shown = Values(progress);
   char line[512];
   std::snprintf(line, sizeof line, "%s  %.1f s  %lld nodes  %lld open  cover %s  bound %s  gap %s",
-                display->File.c_str(), progress.seconds, progress.nodes, progress.open_nodes,
+                display->file.c_str(), progress.seconds, progress.nodes, progress.open_nodes,
                 shown.cover.c_str(), shown.bound.c_str(), shown.gap.c_str());
   std::string text(line);
-  const std::size_t room = static_cast<std::size_t>(display->Width > 1 ? display->Width - 1 : 1);
+  const std::size_t room = static_cast<std::size_t>(display->width > 1 ? display->width - 1 : 1);
   if (text.size() > room) text.resize(room);
   const int length = static_cast<int>(text.size());
-  if (length < display->DrawnLength) text.append(static_cast<std::size_t>(display->DrawnLength - length), ' ');
+  if (length < display->drawn_length) text.append(static_cast<std::size_t>(display->drawn_length - length), ' ');
   std::fputs(("\r" + text).c_str(), stderr);
-  display->DrawnLength = length;
+  display->drawn_length = length;
 }
 
 }  // namespace
 
-TProgressMode ChooseProgressMode(bool quiet, bool log) {
-  if (quiet) return TProgressMode::kNone;
-  if (log) return TProgressMode::kLogLines;
-  return isatty(STDERR_FILENO) ? TProgressMode::kStatusLine : TProgressMode::kNone;
+ProgressMode ChooseProgressMode(bool quiet, bool log) {
+  if (quiet) return ProgressMode::kNone;
+  if (log) return ProgressMode::kLogLines;
+  return isatty(STDERR_FILENO) ? ProgressMode::kStatusLine : ProgressMode::kNone;
 }
 
-void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file) {
-  *display = TProgressDisplay{mode, ShownName(file), kDefaultWidth, 0};
-  if (mode == TProgressMode::kStatusLine) display->Width = TerminalWidth();
+void StartProgress(ProgressDisplay* display, ProgressMode mode, const char* file) {
+  *display = ProgressDisplay{mode, ShownName(file), kDefaultWidth, 0};
+  if (mode == ProgressMode::kStatusLine) display->width = TerminalWidth();
 }
 
-void ShowProgress(TProgressDisplay* display, const covsolve::Progress& progress) {
-  if (display->Mode == TProgressMode::kLogLines) ShowLogLine(*display, progress);
-  if (display->Mode == TProgressMode::kStatusLine) ShowStatusLine(display, progress);
+void ShowProgress(ProgressDisplay* display, const covsolve::Progress& progress) {
+  if (display->mode == ProgressMode::kLogLines) ShowLogLine(*display, progress);
+  if (display->mode == ProgressMode::kStatusLine) ShowStatusLine(display, progress);
 }
 
-void EndProgress(TProgressDisplay* display) {
-  if (display->Mode != TProgressMode::kStatusLine || display->DrawnLength == 0) return;
-  const std::string blank(static_cast<std::size_t>(display->DrawnLength), ' ');
+void EndProgress(ProgressDisplay* display) {
+  if (display->mode != ProgressMode::kStatusLine || display->drawn_length == 0) return;
+  const std::string blank(static_cast<std::size_t>(display->drawn_length), ' ');
   std::fputs(("\r" + blank + "\r").c_str(), stderr);
-  display->DrawnLength = 0;
+  display->drawn_length = 0;
 }

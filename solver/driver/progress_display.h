@@ -18,28 +18,28 @@
 //  - nothing with --quiet, or when standard error is not a terminal and
 //    --log is not given.
 
-enum class TProgressMode {
+enum class ProgressMode {
   kNone,
   kStatusLine,
   kLogLines,
 };
 
-struct TProgressDisplay {
-  TProgressMode Mode;
-  std::string File;       // the instance file being solved, as shown
-  int Width;              // the terminal's width, for the status line
-  int DrawnLength;        // characters of the status line now on the screen
+struct ProgressDisplay {
+  ProgressMode mode = ProgressMode::kNone;
+  std::string file;       // the instance file being solved, as shown
+  int width = 0;          // the terminal's width, for the status line
+  int drawn_length = 0;   // characters of the status line now on the screen
 };
 
 // The mode for the options, and for standard error being a terminal or
 // not.
-TProgressMode ChooseProgressMode(bool quiet, bool log);
+ProgressMode ChooseProgressMode(bool quiet, bool log);
 
 // Readies `display` for one instance.
-void StartProgress(TProgressDisplay* display, TProgressMode mode, const char* file);
+void StartProgress(ProgressDisplay* display, ProgressMode mode, const char* file);
 
 // Shows one progress report.
-void ShowProgress(TProgressDisplay* display, const covsolve::Progress& progress);
+void ShowProgress(ProgressDisplay* display, const covsolve::Progress& progress);
 
 // Clears the status line, so that what is printed next starts clean.
-void EndProgress(TProgressDisplay* display);
+void EndProgress(ProgressDisplay* display);

@@ -14,40 +14,40 @@ void PrintLine(const char* key, const std::string& value) {
 
 // The status's words, and in parentheses the uncoverable row (from 1, as in
 // the file) or the failure's reason.
-std::string StatusText(const TFileOutcome& outcome) {
-  const std::string words = StatusWords(outcome.Status);
-  if (outcome.Status == TFileStatus::kNoCover) {
-    return words + " (row " + std::to_string(outcome.UncoverableRow + 1) +
+std::string StatusText(const FileOutcome& outcome) {
+  const std::string words = StatusWords(outcome);
+  if (outcome.failed) return words + " (" + outcome.failure + ")";
+  if (outcome.result.status == covsolve::Status::kNoCover) {
+    return words + " (row " + std::to_string(outcome.result.uncovered_row + 1) +
            " is covered by no column)";
   }
-  if (outcome.Status == TFileStatus::kFailed) return words + " (" + outcome.Failure + ")";
   return words;
 }
 
-std::string CoverText(const TFileOutcome& outcome) {
-  if (!outcome.HasCover) return "none";
-  const std::size_t count = outcome.Cols.size();
-  return std::to_string(outcome.Cost) + " (" + std::to_string(count) +
+std::string CoverText(const covsolve::Result& result) {
+  if (!result.has_cover) return "none";
+  const std::size_t count = result.columns.size();
+  return std::to_string(result.cost) + " (" + std::to_string(count) +
          (count == 1 ? " column)" : " columns)");
 }
 
-std::string BoundText(const TFileOutcome& outcome) {
-  if (!outcome.HasBound) return "none";
-  if (!outcome.HasCover) return std::to_string(outcome.Bound);
+std::string BoundText(const covsolve::Result& result) {
+  if (!result.has_bound) return "none";
+  if (!result.has_cover) return std::to_string(result.bound);
   char gap[64];
-  std::snprintf(gap, sizeof gap, " (gap %.2f%%)", GapPercent(outcome.Cost, outcome.Bound));
-  return std::to_string(outcome.Bound) + gap;
+  std::snprintf(gap, sizeof gap, " (gap %.2f%%)", GapPercent(result.cost, result.bound));
+  return std::to_string(result.bound) + gap;
 }
 
-std::string SolutionText(const TFileOutcome& outcome) {
-  switch (outcome.CoverFile) {
-    case TCoverFileState::kWritten:
-      return ShownName(outcome.CoverPath);
-    case TCoverFileState::kNoCover:
+std::string SolutionText(const FileOutcome& outcome) {
+  switch (outcome.cover_file) {
+    case CoverFileState::kWritten:
+      return ShownName(outcome.cover_path);
+    case CoverFileState::kNoCover:
       return "none (no cover to write)";
-    case TCoverFileState::kNotWritten:
-      return "not written (" + outcome.CoverFault + ")";
-    case TCoverFileState::kNotAsked:
+    case CoverFileState::kNotWritten:
+      return "not written (" + outcome.cover_fault + ")";
+    case CoverFileState::kNotAsked:
       break;
   }
   return "";
@@ -55,31 +55,8 @@ std::string SolutionText(const TFileOutcome& outcome) {
 
 }  // namespace
 
-TFileOutcome NewFileOutcome(const char* file) {
-  TFileOutcome outcome{};
-  outcome.File = file;
-  outcome.Status = TFileStatus::kFailed;
-  outcome.UncoverableRow = -1;
-  outcome.CoverFile = TCoverFileState::kNotAsked;
-  return outcome;
-}
-
-const char* StatusWords(TFileStatus status) {
-  switch (status) {
-    case TFileStatus::kOptimal:
-      return "optimal";
-    case TFileStatus::kNoCover:
-      return "no cover";
-    case TFileStatus::kTimeLimit:
-      return "time limit";
-    case TFileStatus::kNodeLimit:
-      return "node limit";
-    case TFileStatus::kInterrupted:
-      return "interrupted";
-    case TFileStatus::kFailed:
-      break;
-  }
-  return "failed";
+const char* StatusWords(const FileOutcome& outcome) {
+  return outcome.failed ? "failed" : covsolve::StatusName(outcome.result.status);
 }
 
 double GapPercent(long long cost, long long bound) {
@@ -88,53 +65,59 @@ double GapPercent(long long cost, long long bound) {
   return 100.0 * static_cast<double>(cost - bound) / scale;
 }
 
-void PrintResultBlock(const TFileOutcome& outcome) {
-  if (outcome.Read) {
-    std::printf("%s: %d rows, %d columns, %lld non-zeros\n", ShownName(outcome.File).c_str(),
-                outcome.NumRow, outcome.NumCol, outcome.NonZeros);
+void PrintResultBlock(const FileOutcome& outcome) {
+  if (outcome.read) {
+    std::printf("%s: %d rows, %d columns, %lld non-zeros\n", ShownName(outcome.file).c_str(),
+                outcome.num_rows, outcome.num_columns, outcome.num_nonzeros);
   } else {
-    std::printf("%s: not read\n", ShownName(outcome.File).c_str());
+    std::printf("%s: not read\n", ShownName(outcome.file).c_str());
   }
+  const covsolve::Result& result = outcome.result;
   PrintLine("status", StatusText(outcome));
-  PrintLine("cover", CoverText(outcome));
-  PrintLine("bound", BoundText(outcome));
-  PrintLine("nodes", std::to_string(outcome.Nodes));
+  PrintLine("cover", CoverText(result));
+  PrintLine("bound", BoundText(result));
+  PrintLine("nodes", std::to_string(result.nodes));
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", outcome.Seconds);
+  std::snprintf(seconds, sizeof seconds, "%.3f", outcome.seconds);
   PrintLine("seconds", seconds);
-  if (outcome.Resumed) {
+  if (outcome.resumed) {
     char resumed[96];
-    std::snprintf(resumed, sizeof resumed, "%lld nodes, %.3f seconds", outcome.ResumedNodes,
-                  outcome.ResumedSeconds);
+    std::snprintf(resumed, sizeof resumed, "%lld nodes, %.3f seconds", result.resumed_nodes,
+                  result.resumed_seconds);
     PrintLine("resumed", resumed);
   }
-  if (outcome.CoverFile != TCoverFileState::kNotAsked) PrintLine("solution", SolutionText(outcome));
+  if (outcome.cover_file != CoverFileState::kNotAsked) PrintLine("solution", SolutionText(outcome));
   std::fflush(stdout);
 }
 
-void CountOutcome(TRunTotals* totals, const TFileOutcome& outcome) {
-  switch (outcome.Status) {
-    case TFileStatus::kOptimal:
-      totals->Optimal++;
+void CountOutcome(RunTotals* totals, const FileOutcome& outcome) {
+  if (outcome.failed) {
+    totals->failed++;
+    return;
+  }
+  switch (outcome.result.status) {
+    case covsolve::Status::kOptimal:
+      totals->optimal++;
       break;
-    case TFileStatus::kNoCover:
-      totals->NoCover++;
+    case covsolve::Status::kNoCover:
+      totals->no_cover++;
       break;
-    case TFileStatus::kTimeLimit:
-    case TFileStatus::kNodeLimit:
-    case TFileStatus::kInterrupted:
-      totals->Stopped++;
+    case covsolve::Status::kTimeLimit:
+    case covsolve::Status::kNodeLimit:
+    case covsolve::Status::kInterrupted:
+      totals->stopped++;
       break;
-    case TFileStatus::kFailed:
-      totals->Failed++;
+    case covsolve::Status::kOutOfMemory:
+      // A search that ran out of memory has failed its file.
+      totals->failed++;
       break;
   }
 }
 
-void PrintTotals(const TRunTotals& totals) {
+void PrintTotals(const RunTotals& totals) {
   std::printf("total: %d files, %d optimal, %d no cover, %d stopped, %d failed, %d not started, "
               "%.3f seconds\n",
-              totals.Files, totals.Optimal, totals.NoCover, totals.Stopped, totals.Failed,
-              totals.NotStarted, totals.Seconds);
+              totals.files, totals.optimal, totals.no_cover, totals.stopped, totals.failed,
+              totals.not_started, totals.seconds);
   std::fflush(stdout);
 }

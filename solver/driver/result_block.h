@@ -1,7 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "covsolve/covsolve.h"
 
 // What the solver mode prints on standard output for each instance file: a
 // result block, and a total line after several files. Scripts read these,
@@ -23,72 +24,61 @@
 // characters, a blank and the value. Blocks, and the total line, are
 // separated by an empty line.
 
-enum class TFileStatus {
-  kOptimal,      // "optimal"
-  kNoCover,      // "no cover (row R is covered by no column)"
-  kTimeLimit,    // "time limit"
-  kNodeLimit,    // "node limit"
-  kInterrupted,  // "interrupted"
-  kFailed,       // "failed (<why>)": not read, out of memory, or the cover failed its check
-};
-
-enum class TCoverFileState {
+enum class CoverFileState {
   kNotAsked,    // no --solutions: no solution line
   kWritten,     // "solution <path>"
   kNoCover,     // "solution none (no cover to write)"
   kNotWritten,  // "solution not written (<reason>)"
 };
 
-struct TFileOutcome {
-  const char* File;
-  bool Read;                 // the instance was read, and the sizes hold
-  int NumRow;
-  int NumCol;
-  long long NonZeros;
-  TFileStatus Status;
-  std::string Failure;       // with kFailed: why
-  int UncoverableRow;        // with kNoCover: the row, 0-based
-  bool HasCover;
-  long long Cost;
-  std::vector<int> Cols;     // 0-based, ascending
-  bool HasBound;
-  long long Bound;
-  long long Nodes;
-  double Seconds;            // the whole file: reading, solving and checking
-  TCoverFileState CoverFile;
-  std::string CoverPath;     // with kWritten or kNotWritten
-  std::string CoverFault;    // with kNotWritten: the system's reason
-  bool Resumed;              // from a checkpoint (--resume): "resumed" line
-  long long ResumedNodes;    // of Nodes, bounded by the runs before
-  double ResumedSeconds;     // spent by the runs before
-  bool ResumeRefused;        // the checkpoint does not fit the instance: status 2
-  bool CheckpointUnwritten;  // a checkpoint could not be written (said on standard error)
+// One instance file of the run, as its block and its JSON line report it.
+// A new one is a file not read, failed.
+struct FileOutcome {
+  const char* file = nullptr;
+  bool read = false;  // the instance was read, and the sizes hold
+  int num_rows = 0;
+  int num_columns = 0;
+  long long num_nonzeros = 0;
+  // The file failed (not read, memory ran out, the checkpoint refused, a
+  // cover that failed its check) unless a search gave it its status:
+  // `failure` then says why, and the status is "failed (<why>)" whatever
+  // `result` holds. Else the status is result.status.
+  bool failed = true;
+  std::string failure;
+  // What the search found, as covsolve::Solve returned it (with --classic,
+  // the batch's search, in the same terms): the status, the cover, the
+  // bound, the nodes, the uncovered row, what was resumed. Its cover and
+  // bound are reported also when the file failed as the search ran.
+  covsolve::Result result;
+  double seconds = 0;  // the whole file: reading, solving and checking
+  CoverFileState cover_file = CoverFileState::kNotAsked;
+  std::string cover_path;   // with kWritten or kNotWritten
+  std::string cover_fault;  // with kNotWritten: the system's reason
+  bool resumed = false;         // from a checkpoint (--resume): the "resumed" line
+  bool resume_refused = false;  // the checkpoint does not fit the instance: status 2
 };
 
-// An outcome for `file` with nothing known yet: not read, failed.
-TFileOutcome NewFileOutcome(const char* file);
-
-struct TRunTotals {
-  int Files;        // files named on the command line
-  int Optimal;
-  int NoCover;
-  int Stopped;      // at a limit, or interrupted
-  int Failed;
-  int NotStarted;   // left unsolved after an interrupt
-  double Seconds;   // the whole run
+struct RunTotals {
+  int files = 0;  // files named on the command line
+  int optimal = 0;
+  int no_cover = 0;
+  int stopped = 0;  // at a limit, or interrupted
+  int failed = 0;
+  int not_started = 0;  // left unsolved after an interrupt
+  double seconds = 0;   // the whole run
 };
 
 // The status's words, without the detail in parentheses that a block adds
 // to "no cover" and "failed": "optimal", "no cover", "time limit", "node
 // limit", "interrupted" or "failed".
-const char* StatusWords(TFileStatus status);
+const char* StatusWords(const FileOutcome& outcome);
 
 // The gap between a cover's cost and a lower bound, in percent of the
 // cost (of 1 when the cost is smaller, a cost of 0 or below included).
 double GapPercent(long long cost, long long bound);
 
-void PrintResultBlock(const TFileOutcome& outcome);
+void PrintResultBlock(const FileOutcome& outcome);
 
-void CountOutcome(TRunTotals* totals, const TFileOutcome& outcome);
+void CountOutcome(RunTotals* totals, const FileOutcome& outcome);
 
-void PrintTotals(const TRunTotals& totals);
+void PrintTotals(const RunTotals& totals);

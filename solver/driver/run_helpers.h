@@ -6,9 +6,9 @@
 // The helpers of a run spread over processes (covsolve-mpi): told of each
 // file as the run takes it up, so that they read it while this process
 // does, and handed to the search once they have.
-class TRunHelpers {
+class RunHelpers {
  public:
-  virtual ~TRunHelpers() = default;
+  virtual ~RunHelpers() = default;
   // The run takes up `path`, to be read in `format`.
   virtual void BeginFile(const char* path, covsolve::Format format) = 0;
   // This process has read the file: the link to the helpers that have

@@ -1,286 +1,333 @@
 #include "driver/solver_options.h"
 
-#include <cstdarg>
-#include <climits>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "covsolve/option_table.h"
 #include "problem/quoted_text.h"
 
 namespace {
 
-// A sane ceiling for --threads: far above any machine's cores.
-constexpr int kMostThreads = 4096;
-
-// A value of the command line, shown in a message: quoted the way file
-// bytes are, so an argument cannot drive the terminal.
-TQuotedText Quote(const char* value) {
-  TQuotedText quoted;
-  StartQuote(&quoted);
-  QuoteBytes(&quoted, value, std::strlen(value));
-  return quoted;
-}
+// One of the command line's own options, in the shape of the library's
+// covsolve::OptionRecord: its name, what a value is and which values it
+// takes, its default and its help, and the one way its value comes in.
+struct CommandOption {
+  const char* name;          // "--format"
+  const char* alias;         // "-h", or null
+  const char* value_name;    // how the usage writes its value: "FORMAT"; null: a flag
+  const char* meaning;       // what a value is, for messages: "a format"
+  const char* range;         // the values it takes, for messages
+  const char* default_text;  // shown in the usage; null: none shown
+  const char* help;
+  ParseOutcome outcome;      // what giving it asks: kRun, or to print a text and end
+  bool sets_search;          // it sets the search's options, which --classic does not take
+  // Takes the value (null for a flag) into *line. False, with *fault the
+  // whole message, for a value it does not take.
+  bool (*take)(const char* value, CommandLine* line, std::string* fault);
+};
 
 // Every usage error is this one line, which ends with where to look.
-__attribute__((format(printf, 1, 2))) void UsageError(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::fprintf(stderr, "covsolve: %s (covsolve --help shows the usage)\n", text);
+void UsageError(const std::string& text) {
+  std::fprintf(stderr, "covsolve: %s (covsolve --help shows the usage)\n", text.c_str());
 }
 
-// A decimal number written plainly: digits with at most one point, at
-// least one digit, nothing else. strtod alone would also take signs,
-// blanks, "inf", "nan" and hexadecimal, none of which a user means here.
-bool ParseSeconds(const char* text, double* seconds) {
-  int digits = 0;
-  int points = 0;
-  for (const char* at = text; *at != '\0'; at++) {
-    if (*at >= '0' && *at <= '9') {
-      digits++;
-    } else if (*at == '.') {
-      points++;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || points > 1) return false;
-  *seconds = std::strtod(text, nullptr);
-  return std::isfinite(*seconds);
+// A value of the command line, shown in a message: in double quotes, and
+// quoted the way file bytes are, so an argument cannot drive the terminal.
+std::string Quote(const std::string& value) {
+  TQuotedText quoted;
+  StartQuote(&quoted);
+  QuoteBytes(&quoted, value.data(), value.size());
+  return std::string("\"") + quoted.Text + "\"";
 }
 
-// A whole number of digits only, within long long.
-bool ParseWholeNumber(const char* text, long long* number) {
-  if (*text == '\0') return false;
-  long long value = 0;
-  for (const char* at = text; *at != '\0'; at++) {
-    if (*at < '0' || *at > '9') return false;
-    const int digit = *at - '0';
-    if (value > (LLONG_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  *number = value;
-  return true;
+// The message for a value that an option does not take, in the form the
+// library's table gives its own: the option, the value, and why.
+std::string ValueFault(const CommandOption& option, const char* value) {
+  return std::string(option.name) + " " + Quote(value) + " is not " + option.meaning + " (" +
+         option.range + ")";
 }
 
-enum class OptionKind { kFlag, kValue, kUnknown };
+bool TakeFormat(const char* value, CommandLine* line, std::string* fault);
+bool TakeSolutions(const char* value, CommandLine* line, std::string* fault);
+bool TakeAdvanced(const char* value, CommandLine* line, std::string* fault);
 
-struct OptionName {
-  const char* name;
-  OptionKind kind;
+bool TakeNothing(const char*, CommandLine*, std::string*) { return true; }
+
+const CommandOption kCommandOptions[] = {
+    {"--format", nullptr, "FORMAT", "a format", "auto, row, rail or steiner", "auto",
+     "the files' format: auto tells it from the content; row is OR-Library's, rail crew "
+     "scheduling's (column by column), steiner Steiner triple covering's; gzip is read in each",
+     ParseOutcome::kRun, false, &TakeFormat},
+    {"--solutions", nullptr, "DIR", "a folder name", "a name, not empty", nullptr,
+     "write the cover of each instance NAME.txt to DIR/NAME.sol (DIR must exist): the cost, then "
+     "the columns from 1, ascending",
+     ParseOutcome::kRun, false, &TakeSolutions},
+    {"--quiet", nullptr, nullptr, nullptr, nullptr, nullptr, "no progress line on standard error",
+     ParseOutcome::kRun, false,
+     [](const char*, CommandLine* line, std::string*) {
+       line->quiet = true;
+       return true;
+     }},
+    {"--log", nullptr, nullptr, nullptr, nullptr, nullptr,
+     "progress as lines (one each second) on standard error, terminal or not",
+     ParseOutcome::kRun, false,
+     [](const char*, CommandLine* line, std::string*) {
+       line->log = true;
+       return true;
+     }},
+    {"--json", nullptr, nullptr, nullptr, nullptr, nullptr,
+     "JSON Lines on standard output instead of the result blocks: one object per instance "
+     "(\"type\":\"instance\"), then one for the total (\"type\":\"total\"), each on one line",
+     ParseOutcome::kRun, false,
+     [](const char*, CommandLine* line, std::string*) {
+       line->json = true;
+       return true;
+     }},
+    {"--classic", nullptr, nullptr, nullptr, nullptr, nullptr,
+     "the batch's search and bounding, with its three lines per son; none of the search's "
+     "options above, nor --advanced, --log or --json",
+     ParseOutcome::kRun, false,
+     [](const char*, CommandLine* line, std::string*) {
+       line->classic = true;
+       return true;
+     }},
+    {"--advanced", nullptr, "NAME=VALUE", "an advanced setting",
+     "NAME=VALUE; covsolve --help-advanced lists them", nullptr,
+     "set one of the method's settings, for trying values other than the measured defaults; "
+     "given once for each (covsolve --help-advanced lists them)",
+     ParseOutcome::kRun, true, &TakeAdvanced},
+    {"--help-advanced", nullptr, nullptr, nullptr, nullptr, nullptr,
+     "the method's settings, with their ranges and defaults", ParseOutcome::kHelpAdvanced,
+     false, &TakeNothing},
+    {"--help", "-h", nullptr, nullptr, nullptr, nullptr, "this text", ParseOutcome::kHelp,
+     false, &TakeNothing},
+    {"--version", nullptr, nullptr, nullptr, nullptr, nullptr, "the version",
+     ParseOutcome::kVersion, false, &TakeNothing},
 };
 
-constexpr OptionName kOptions[] = {
-    {"--help", OptionKind::kFlag},         {"-h", OptionKind::kFlag},
-    {"--version", OptionKind::kFlag},      {"--quiet", OptionKind::kFlag},
-    {"--log", OptionKind::kFlag},          {"--classic", OptionKind::kFlag},
-    {"--json", OptionKind::kFlag},
-    {"--time-limit", OptionKind::kValue},  {"--node-limit", OptionKind::kValue},
-    {"--solutions", OptionKind::kValue},   {"--format", OptionKind::kValue},
-    {"--threads", OptionKind::kValue},     {"--checkpoint", OptionKind::kValue},
-    {"--checkpoint-every", OptionKind::kValue}, {"--resume", OptionKind::kValue},
-};
-
-// Splits "--name=value" into its name (copied into `name`) and value.
-const char* SplitValue(const char* argument, char* name, std::size_t room) {
-  const char* equals = std::strchr(argument, '=');
-  const std::size_t length = equals == nullptr ? std::strlen(argument)
-                                               : static_cast<std::size_t>(equals - argument);
-  if (length >= room) {
-    name[0] = '\0';
-    return nullptr;
+const CommandOption* FindCommandOption(const std::string& name) {
+  for (const CommandOption& option : kCommandOptions) {
+    if (name == option.name || (option.alias != nullptr && name == option.alias)) return &option;
   }
-  std::memcpy(name, argument, length);
-  name[length] = '\0';
-  return equals == nullptr ? nullptr : equals + 1;
+  return nullptr;
 }
 
-OptionKind KindOf(const char* name) {
-  for (const OptionName& option : kOptions) {
-    if (std::strcmp(option.name, name) == 0) return option.kind;
-  }
-  return OptionKind::kUnknown;
-}
-
-// A limit written with a minus sign, "-1" or "-0.5": said as such, since
-// the reason is not the form of the number.
-bool IsNegativeNumber(const char* value) {
-  double ignored = 0.0;
-  return value[0] == '-' && ParseSeconds(value + 1, &ignored);
-}
-
-// Takes a value option's value into `options`; false after a usage error.
-bool TakeValue(const char* name, const char* value, TSolverOptions* options) {
-  if (std::strcmp(name, "--format") == 0) {
-    try {
-      options->Format = covsolve::ParseFormat(value);
-    } catch (const covsolve::Error&) {
-      UsageError("--format \"%s\" is not a format (auto, row, rail or steiner)", Quote(value).Text);
-      return false;
-    }
-    return true;
-  }
-  if (std::strcmp(name, "--checkpoint") == 0 || std::strcmp(name, "--resume") == 0) {
-    if (*value == '\0') {
-      UsageError("%s needs a file name, not an empty one", name);
-      return false;
-    }
-    (std::strcmp(name, "--checkpoint") == 0 ? options->Checkpoint : options->Resume) = value;
-    return true;
-  }
-  if (std::strcmp(name, "--checkpoint-every") == 0) {
-    if (IsNegativeNumber(value) || !ParseSeconds(value, &options->CheckpointEvery) ||
-        !(options->CheckpointEvery > 0.0)) {
-      UsageError("%s \"%s\" is not a number of seconds above 0", name, Quote(value).Text);
-      return false;
-    }
-    return true;
-  }
-  const bool limit = std::strcmp(name, "--solutions") != 0 && std::strcmp(name, "--threads") != 0;
-  if (limit && IsNegativeNumber(value)) {
-    UsageError("%s %s: a limit cannot be negative", name, Quote(value).Text);
+bool TakeFormat(const char* value, CommandLine* line, std::string* fault) {
+  try {
+    line->format = covsolve::ParseFormat(value);
+  } catch (const covsolve::Error&) {
+    *fault = ValueFault(*FindCommandOption("--format"), value);
     return false;
   }
-  if (std::strcmp(name, "--time-limit") == 0) {
-    if (!ParseSeconds(value, &options->TimeLimit)) {
-      UsageError("%s \"%s\" is not a number of seconds (a decimal number, 0 or more)", name,
-                 Quote(value).Text);
-      return false;
-    }
-  } else if (std::strcmp(name, "--threads") == 0) {
-    long long threads = 0;
-    if (!ParseWholeNumber(value, &threads) || threads > kMostThreads) {
-      UsageError("%s \"%s\" is not a number of threads (a whole number from 0 to %d)", name,
-                 Quote(value).Text, kMostThreads);
-      return false;
-    }
-    options->Threads = static_cast<int>(threads);
-  } else if (std::strcmp(name, "--node-limit") == 0) {
-    if (!ParseWholeNumber(value, &options->NodeLimit)) {
-      UsageError("%s \"%s\" is not a number of nodes (a whole number, 0 or more)", name,
-                 Quote(value).Text);
-      return false;
-    }
-  } else {
-    if (*value == '\0') {
-      UsageError("%s needs a folder name, not an empty one", name);
-      return false;
-    }
-    options->SolutionDir = value;
+  return true;
+}
+
+bool TakeSolutions(const char* value, CommandLine* line, std::string* fault) {
+  if (*value == '\0') {
+    *fault = ValueFault(*FindCommandOption("--solutions"), value);
+    return false;
+  }
+  line->solutions = value;
+  return true;
+}
+
+// "NAME=VALUE": the advanced setting NAME, set to VALUE by its record.
+bool TakeAdvanced(const char* value, CommandLine* line, std::string* fault) {
+  const char* equals = std::strchr(value, '=');
+  const std::string name = equals == nullptr ? std::string(value) : std::string(value, equals);
+  const covsolve::OptionRecord* record = covsolve::FindOption(name);
+  if (equals == nullptr || record == nullptr || !record->advanced) {
+    *fault = ValueFault(*FindCommandOption("--advanced"), value);
+    return false;
+  }
+  if (!covsolve::SetOption(*record, equals + 1, &line->options, fault)) {
+    *fault = "--advanced " + name + " " + *fault;
+    return false;
   }
   return true;
 }
 
-// The parse so far: the options, and which limits were given (a limit
-// given as its default value is still given).
+// The command line's name of one of the library's options: "--" and its
+// name, with '-' for '_' ("--time-limit").
+std::string CommandName(const covsolve::OptionRecord& record) {
+  std::string name = std::string("--") + record.name;
+  for (char& at : name) {
+    if (at == '_') at = '-';
+  }
+  return name;
+}
+
+// The library's option that the command line names `name`: one set by
+// value (the advanced settings come through --advanced), or null.
+const covsolve::OptionRecord* FindSearchOption(const std::string& name) {
+  for (const covsolve::OptionRecord& record : covsolve::OptionTable()) {
+    if (!record.advanced && CommandName(record) == name) return &record;
+  }
+  return nullptr;
+}
+
+// The parse so far: the command line, and the first of the search's
+// options given, for --classic, which takes none.
 struct ParseState {
-  TSolverOptions* options;
-  bool time_limit_given;
-  bool node_limit_given;
-  bool threads_given;
+  CommandLine* line;
+  std::string search_option;  // as the command line names it; "": none given
 };
+
+// Takes the value of one of the library's options set by value into the
+// command line's Options; false after the usage error.
+bool TakeSearchValue(const covsolve::OptionRecord& record, const std::string& name,
+                     const char* value, ParseState* state) {
+  std::string fault;
+  if (!covsolve::SetOption(record, value, &state->line->options, &fault)) {
+    UsageError(name + " " + fault);
+    return false;
+  }
+  return true;
+}
 
 // Takes the option argv[*at], and its value, which may be the next argument
 // (*at then moves on to it). kRun: the parse goes on.
-TParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
+ParseOutcome TakeOption(int argc, char** argv, int* at, ParseState* state) {
   const char* argument = argv[*at];
-  char name[32];
-  const char* value = SplitValue(argument, name, sizeof name);
-  const OptionKind kind = KindOf(name);
-  if (kind == OptionKind::kUnknown) {
-    UsageError("unknown option \"%s\"", Quote(argument).Text);
-    return TParseOutcome::kUsageError;
+  const char* equals = std::strchr(argument, '=');
+  const std::string name =
+      equals == nullptr ? std::string(argument) : std::string(argument, equals);
+  const char* value = equals == nullptr ? nullptr : equals + 1;
+  const CommandOption* own = FindCommandOption(name);
+  const covsolve::OptionRecord* search = own == nullptr ? FindSearchOption(name) : nullptr;
+  if (own == nullptr && search == nullptr) {
+    UsageError("unknown option " + Quote(argument));
+    return ParseOutcome::kUsageError;
   }
-  if (kind == OptionKind::kFlag) {
-    if (value != nullptr) {
-      UsageError("%s takes no value", name);
-      return TParseOutcome::kUsageError;
-    }
-    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
-      return TParseOutcome::kHelp;
-    }
-    if (std::strcmp(name, "--version") == 0) return TParseOutcome::kVersion;
-    if (std::strcmp(name, "--quiet") == 0) state->options->Quiet = true;
-    if (std::strcmp(name, "--log") == 0) state->options->Log = true;
-    if (std::strcmp(name, "--classic") == 0) state->options->Classic = true;
-    if (std::strcmp(name, "--json") == 0) state->options->Json = true;
-    return TParseOutcome::kRun;
+  const bool flag = own != nullptr && own->value_name == nullptr;
+  if (flag && value != nullptr) {
+    UsageError(name + " takes no value");
+    return ParseOutcome::kUsageError;
   }
-  if (value == nullptr) {
+  if (!flag && value == nullptr) {
     if (*at + 1 >= argc) {
-      UsageError("%s needs a value", name);
-      return TParseOutcome::kUsageError;
+      UsageError(name + " needs a value");
+      return ParseOutcome::kUsageError;
     }
     value = argv[++*at];
   }
-  if (!TakeValue(name, value, state->options)) return TParseOutcome::kUsageError;
-  if (std::strcmp(name, "--time-limit") == 0) state->time_limit_given = true;
-  if (std::strcmp(name, "--node-limit") == 0) state->node_limit_given = true;
-  if (std::strcmp(name, "--threads") == 0) state->threads_given = true;
-  return TParseOutcome::kRun;
+  if (search != nullptr) {
+    if (!TakeSearchValue(*search, name, value, state)) return ParseOutcome::kUsageError;
+  } else {
+    std::string fault;
+    if (!own->take(value, state->line, &fault)) {
+      UsageError(fault);
+      return ParseOutcome::kUsageError;
+    }
+  }
+  const bool sets_search = search != nullptr || own->sets_search;
+  if (sets_search && state->search_option.empty()) state->search_option = name;
+  return own != nullptr ? own->outcome : ParseOutcome::kRun;
 }
 
 // Options that cannot go together, and a command line without a file.
-// The limits stop SolveCover; the batch's search has no such stop, and its
-// progress is its three lines per son, printed on standard output, where
-// they would break the JSON lines.
+// The search's options are the library's, which the batch's search does not
+// take; its progress is its three lines per son, printed on standard
+// output, where they would break the JSON lines.
 bool OptionsAgree(const ParseState& state) {
-  const TSolverOptions& options = *state.options;
-  if (options.Quiet && options.Log) {
+  const CommandLine& line = *state.line;
+  if (line.quiet && line.log) {
     UsageError("--quiet and --log cannot be used together");
     return false;
   }
-  const char* not_classic = state.time_limit_given   ? "--time-limit"
-                            : state.node_limit_given ? "--node-limit"
-                            : state.threads_given    ? "--threads"
-                            : options.Checkpoint     ? "--checkpoint"
-                            : options.Resume         ? "--resume"
-                            : options.Log            ? "--log"
-                            : options.Json           ? "--json"
-                                                     : nullptr;
-  if (options.Classic && not_classic != nullptr) {
-    UsageError("%s is not available with --classic", not_classic);
+  const std::string not_classic = !state.search_option.empty() ? state.search_option
+                                  : line.log                    ? "--log"
+                                  : line.json                   ? "--json"
+                                                                : "";
+  if (line.classic && !not_classic.empty()) {
+    UsageError(not_classic + " is not available with --classic");
     return false;
   }
-  if (options.Files.empty()) {
+  if (line.files.empty()) {
     UsageError("no instance file named");
     return false;
   }
-  if ((options.Checkpoint != nullptr || options.Resume != nullptr) && options.Files.size() > 1) {
-    UsageError("--checkpoint and --resume take one instance file, not %zu",
-               options.Files.size());
+  if ((!line.options.checkpoint.empty() || !line.options.resume.empty()) && line.files.size() > 1) {
+    UsageError("--checkpoint and --resume take one instance file, not " +
+               std::to_string(line.files.size()));
     return false;
   }
   return true;
+}
+
+// The usage's layout: an option and its value's name from the third
+// column, its help from kHelpColumn (on the next line when the option
+// leaves no room), wrapped within kLineWidth.
+constexpr std::size_t kHelpColumn = 24;
+constexpr std::size_t kLineWidth = 90;
+
+void PrintEntry(const std::string& left, const std::string& help, std::size_t column) {
+  std::string line = "  " + left;
+  if (line.size() + 2 > column) {
+    std::printf("%s\n", line.c_str());
+    line.clear();
+  }
+  line.resize(column, ' ');
+  bool first = true;
+  for (std::size_t at = 0; at < help.size();) {
+    std::size_t end = help.find(' ', at);
+    if (end == std::string::npos) end = help.size();
+    const std::string word = help.substr(at, end - at);
+    if (!first && line.size() + 1 + word.size() > kLineWidth) {
+      std::printf("%s\n", line.c_str());
+      line.assign(column, ' ');
+      first = true;
+    }
+    if (!first) line += ' ';
+    line += word;
+    first = false;
+    at = end + 1;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+// A library option's help, with its range (for a number) and its default.
+std::string SearchHelp(const covsolve::OptionRecord& record, const covsolve::Options& defaults) {
+  const std::string shown_default = covsolve::OptionValue(record, defaults);
+  if (record.type == covsolve::OptionType::kPath) {
+    return std::string(record.help) + " (default " + shown_default + ")";
+  }
+  return std::string(record.help) + " (" + covsolve::OptionRange(record) + "; default " +
+         shown_default + ")";
+}
+
+std::string CommandHelp(const CommandOption& option) {
+  if (option.default_text == nullptr) return option.help;
+  return std::string(option.help) + " (default " + option.default_text + ")";
 }
 
 }  // namespace
 
-TParseOutcome ParseSolverOptions(int argc, char** argv, TSolverOptions* options) {
-  *options = TSolverOptions{};
-  ParseState state = {options, false, false, false};
+ParseOutcome ParseCommandLine(int argc, char** argv, const covsolve::Options& defaults,
+                              CommandLine* line) {
+  *line = CommandLine{};
+  line->options = defaults;
+  ParseState state = {line, ""};
   bool options_ended = false;
+  ParseOutcome asked = ParseOutcome::kRun;
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];
     // A lone "-" is a file's name, as it is to most programs.
     if (options_ended || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
-      options->Files.push_back(argv[i]);
+      line->files.push_back(argv[i]);
     } else if (std::strcmp(argument, "--") == 0) {
       options_ended = true;
     } else {
-      const TParseOutcome taken = TakeOption(argc, argv, &i, &state);
-      if (taken != TParseOutcome::kRun) return taken;
+      asked = TakeOption(argc, argv, &i, &state);
+      if (asked != ParseOutcome::kRun) return asked;
     }
   }
-  return OptionsAgree(state) ? TParseOutcome::kRun : TParseOutcome::kUsageError;
+  return OptionsAgree(state) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }
 
-void PrintUsage(TProgram program) {
-  if (program == TProgram::kCovsolveMpi) {
+void PrintUsage(Program program, const covsolve::Options& defaults) {
+  if (program == Program::kCovsolveMpi) {
     std::fputs(
         "usage: mpirun -np K covsolve-mpi [options] FILE...\n"
         "\n"
@@ -303,35 +350,22 @@ void PrintUsage(TProgram program) {
         "\n",
         stdout);
   }
+  std::fputs("options:\n", stdout);
+  for (const covsolve::OptionRecord& record : covsolve::OptionTable()) {
+    if (record.advanced) continue;
+    PrintEntry(CommandName(record) + " " + record.value_name, SearchHelp(record, defaults),
+               kHelpColumn);
+  }
+  for (const CommandOption& option : kCommandOptions) {
+    std::string left = option.name;
+    if (option.alias != nullptr) left = left + ", " + option.alias;
+    if (option.value_name != nullptr) left = left + " " + option.value_name;
+    PrintEntry(left, CommandHelp(option), kHelpColumn);
+  }
+  PrintEntry("--", "what follows is a file, even when it starts with '-'", kHelpColumn);
   std::fputs(
-      "options:\n"
-      "  --time-limit SECONDS  stop each instance's search after SECONDS (a decimal number\n"
-      "                        >= 0) and report the best cover and bound found\n"
-      "  --node-limit N        stop each instance after N nodes bounded (a whole number >= 0)\n"
-      "  --threads N           search on N threads (0, the default: as many as the cores\n"
-      "                        this process may use; 1: the same search from run to run)\n"
-      "  --format FORMAT       the files' format: auto (the default: told from the content),\n"
-      "                        row (OR-Library), rail (crew scheduling, column by column)\n"
-      "                        or steiner (Steiner triple covering); gzip is read in each\n"
-      "  --checkpoint FILE     write the search's state to FILE every --checkpoint-every\n"
-      "                        seconds and at its end, whole or not at all; one instance file\n"
-      "  --checkpoint-every SECONDS\n"
-      "                        the time between checkpoints (a decimal number > 0; 60)\n"
-      "  --resume FILE         go on from the checkpoint FILE (written for this instance)\n"
-      "                        instead of from the root; one instance file\n"
-      "  --solutions DIR       write the cover of each instance NAME.txt to DIR/NAME.sol\n"
-      "                        (DIR must exist): the cost, then the columns from 1, ascending\n"
-      "  --quiet               no progress line on standard error\n"
-      "  --log                 progress as lines (one each second) on standard error,\n"
-      "                        terminal or not\n"
-      "  --json                JSON Lines on standard output instead of the result blocks:\n"
-      "                        one object per instance (\"type\":\"instance\"), then one for\n"
-      "                        the total (\"type\":\"total\"), each on one line\n"
-      "  --classic             the batch's search and bounding, with its three lines per son;\n"
-      "                        not with --time-limit, --node-limit, --log or --json\n"
-      "  --help, -h            this text\n"
-      "  --version             the version\n"
-      "  --                    what follows is a file, even when it starts with '-'\n"
+      "\n"
+      "--checkpoint and --resume take one instance file.\n"
       "\n"
       "exit status:\n"
       "  0    every instance solved to optimality or proved to have no cover\n"
@@ -344,4 +378,23 @@ void PrintUsage(TProgram program) {
       "       SIGHUP: 129)\n"
       "  (when several apply: the signal's, then 2, then 1, then 3)\n",
       stdout);
+}
+
+void PrintAdvancedUsage() {
+  std::fputs(
+      "usage: covsolve --advanced NAME=VALUE [--advanced NAME=VALUE ...] [options] FILE...\n"
+      "\n"
+      "The method's settings, for trying values other than the defaults, which\n"
+      "measurement chose (docs/design.md says how, under each setting's name).\n"
+      "Every value within a setting's range gives correct results; only the\n"
+      "search's speed changes.\n"
+      "\n",
+      stdout);
+  for (const covsolve::OptionRecord& record : covsolve::OptionTable()) {
+    if (!record.advanced) continue;
+    PrintEntry(std::string(record.name) + "=" + record.value_name,
+               std::string(record.help) + " (" + covsolve::OptionRange(record) + "; default " +
+                   covsolve::OptionDefault(record) + ")",
+               kHelpColumn + 12);
+  }
 }

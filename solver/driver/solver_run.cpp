@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "covsolve/version.h"
 #include "driver/classic_solve.h"
 #include "driver/cover_file.h"
 #include "driver/instance_solve.h"
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 // What the run has met so far, for its exit status.
 struct RunState {
-  TRunTotals totals = {};
+  RunTotals totals;
   bool failed = false;         // a file unread, a cover file unwritten, a check failed
   bool output_failed = false;  // a write to standard output failed (said once)
   bool stopped = false;        // an instance stopped at a limit
@@ -109,31 +110,31 @@ struct RunFile {
 // name) would destroy it; a cover file that is the checkpoint would
 // replace the search's last state. Said before anything is solved. False
 // after the message.
-bool OutputFilesSafe(const TSolverOptions& options) {
+bool OutputFilesSafe(const CommandLine& line) {
   std::vector<RunFile> inputs;
-  for (const char* file : options.Files) {
+  for (const char* file : line.files) {
     inputs.push_back({file, "an instance file of this run", KeyOf(file)});
   }
-  if (options.Resume != nullptr) {
-    inputs.push_back(
-        {options.Resume, "the checkpoint to resume from", KeyOf(options.Resume), true});
+  const std::string& resume = line.options.resume;
+  if (!resume.empty()) {
+    inputs.push_back({resume, "the checkpoint to resume from", KeyOf(resume), true});
   }
   std::vector<RunFile> outputs;
-  for (std::size_t i = 0; options.SolutionDir != nullptr && i < options.Files.size(); i++) {
-    const std::string path = CoverFilePath(options.SolutionDir, options.Files[i]);
+  for (std::size_t i = 0; line.solutions != nullptr && i < line.files.size(); i++) {
+    const std::string path = CoverFilePath(line.solutions, line.files[i]);
     for (std::size_t j = 0; j < i; j++) {
       if (outputs[j].path != path) continue;
-      UsageError(ShownName(options.Files[j]) + " and " + ShownName(options.Files[i]) +
+      UsageError(ShownName(line.files[j]) + " and " + ShownName(line.files[i]) +
                  " would both write the cover file " + ShownName(path));
       return false;
     }
     outputs.push_back({path, "the cover file " + ShownName(path) + " of " +
-                                 ShownName(options.Files[i]), KeyOf(path)});
+                                 ShownName(line.files[i]), KeyOf(path)});
   }
-  if (options.Checkpoint != nullptr) {
-    const RunFile checkpoint = {options.Checkpoint,
-                                "the checkpoint " + ShownName(options.Checkpoint),
-                                KeyOf(options.Checkpoint), true};
+  const std::string& written = line.options.checkpoint;
+  if (!written.empty()) {
+    const RunFile checkpoint = {written, "the checkpoint " + ShownName(written), KeyOf(written),
+                                true};
     for (const RunFile& cover : outputs) {
       if (!SameFile(cover.key, checkpoint.key)) continue;
       UsageError(cover.role + " is " + checkpoint.role + ": one would overwrite the other");
@@ -156,32 +157,34 @@ bool OutputFilesSafe(const TSolverOptions& options) {
 
 // Writes the outcome's cover file, or says why there is none. Interrupts
 // wait until the file is whole or gone.
-void WriteCover(const char* folder, TFileOutcome* outcome) {
-  if (!outcome->HasCover) {
-    outcome->CoverFile = TCoverFileState::kNoCover;
+void WriteCover(const char* folder, FileOutcome* outcome) {
+  if (!outcome->result.has_cover) {
+    outcome->cover_file = CoverFileState::kNoCover;
     return;
   }
-  outcome->CoverPath = CoverFilePath(folder, outcome->File);
+  outcome->cover_path = CoverFilePath(folder, outcome->file);
   InterruptsHeldBack held;
   try {
-    covsolve::WriteSolution(outcome->CoverPath, outcome->Cost, outcome->Cols);
-    outcome->CoverFile = TCoverFileState::kWritten;
+    covsolve::WriteSolution(outcome->cover_path, outcome->result.cost, outcome->result.columns);
+    outcome->cover_file = CoverFileState::kWritten;
   } catch (const covsolve::Error& error) {
-    std::fprintf(stderr, "covsolve: %s: %s\n", ShownName(outcome->CoverPath).c_str(),
+    std::fprintf(stderr, "covsolve: %s: %s\n", ShownName(outcome->cover_path).c_str(),
                  error.fault().c_str());
-    outcome->CoverFile = TCoverFileState::kNotWritten;
-    outcome->CoverFault = std::strerror(error.system_error() != 0 ? error.system_error() : EIO);
+    outcome->cover_file = CoverFileState::kNotWritten;
+    outcome->cover_fault = std::strerror(error.system_error() != 0 ? error.system_error() : EIO);
   }
 }
 
-void Record(RunState* run, const TFileOutcome& outcome) {
+void Record(RunState* run, const FileOutcome& outcome) {
   CountOutcome(&run->totals, outcome);
-  if (outcome.Status == TFileStatus::kFailed ||
-      outcome.CoverFile == TCoverFileState::kNotWritten || outcome.CheckpointUnwritten) {
+  if (outcome.failed || outcome.cover_file == CoverFileState::kNotWritten ||
+      !outcome.result.checkpoint_fault.empty()) {
     run->failed = true;
   }
-  if (outcome.ResumeRefused) run->resume_refused = true;
-  if (outcome.Status == TFileStatus::kTimeLimit || outcome.Status == TFileStatus::kNodeLimit) {
+  if (outcome.resume_refused) run->resume_refused = true;
+  const covsolve::Status status = outcome.result.status;
+  if (!outcome.failed &&
+      (status == covsolve::Status::kTimeLimit || status == covsolve::Status::kNodeLimit)) {
     run->stopped = true;
   }
 }
@@ -203,23 +206,23 @@ void CheckStandardOutput(RunState* run) {
 // One instance's results on standard output: its JSON line, or its block
 // (an empty line before each block but the first, and in the classic mode
 // after the batch's progress lines too).
-void ReportOutcome(const TSolverOptions& options, int index, const TFileOutcome& outcome) {
-  if (options.Json) {
+void ReportOutcome(const CommandLine& line, int index, const FileOutcome& outcome) {
+  if (line.json) {
     PrintJsonOutcome(outcome);
     return;
   }
-  if (index > 0 || options.Classic) std::printf("\n");
+  if (index > 0 || line.classic) std::printf("\n");
   PrintResultBlock(outcome);
 }
 
 // The total: always as a JSON line, so that a script can count on it; as
 // a block's total line only after several files.
-void ReportTotals(const TSolverOptions& options, const TRunTotals& totals) {
-  if (options.Json) {
+void ReportTotals(const CommandLine& line, const RunTotals& totals) {
+  if (line.json) {
     PrintJsonTotals(totals);
     return;
   }
-  if (totals.Files <= 1) return;
+  if (totals.files <= 1) return;
   std::printf("\n");
   PrintTotals(totals);
 }
@@ -232,42 +235,36 @@ int ExitStatus(const RunState& run) {
   return kModeStatusSolved;
 }
 
-// Solves the files one after the other; an interrupt ends the run after
-// the instance in progress.
-int RunFiles(const TSolverOptions& options, bool output_closed, TRunHelpers* helpers) {
+// Solves the files one after the other, each search with the command
+// line's options; an interrupt ends the run after the instance in
+// progress.
+int RunFiles(const CommandLine& line, bool output_closed, RunHelpers* helpers) {
   const Clock::time_point start = Clock::now();
-  covsolve::Options settings;
-  settings.time_limit = options.TimeLimit;
-  settings.node_limit = options.NodeLimit;
-  // One rank a core is the way of MPI: a process with helpers takes one
-  // thread unless told otherwise.
-  settings.threads = options.Threads >= 0 ? options.Threads : helpers != nullptr ? 1 : 0;
-  if (options.Checkpoint != nullptr) settings.checkpoint = options.Checkpoint;
-  settings.checkpoint_every = options.CheckpointEvery;
-  if (options.Resume != nullptr) settings.resume = options.Resume;
-  settings.stop = &InterruptRequested;
-  const TProgressMode progress = ChooseProgressMode(options.Quiet, options.Log);
+  covsolve::Options options = line.options;
+  options.stop = &InterruptRequested;
+  const ProgressMode progress = ChooseProgressMode(line.quiet, line.log);
 
   RunState run;
-  const int files = static_cast<int>(options.Files.size());
-  run.totals.Files = files;
+  const int files = static_cast<int>(line.files.size());
+  run.totals.files = files;
   int started = 0;  // files taken up so far
   for (; started < files && !InterruptRequested.load(); started++) {
-    const char* file = options.Files[started];
-    TFileOutcome outcome = NewFileOutcome(file);
-    if (options.Classic) {
-      SolveInstanceFileClassic(file, options.Format, &outcome);
+    const char* file = line.files[started];
+    FileOutcome outcome;
+    outcome.file = file;
+    if (line.classic) {
+      SolveInstanceFileClassic(file, line.format, &outcome);
     } else {
-      SolveInstanceFile(file, options.Format, settings, progress, helpers, &outcome);
+      SolveInstanceFile(file, line.format, options, progress, helpers, &outcome);
     }
-    if (options.SolutionDir != nullptr) WriteCover(options.SolutionDir, &outcome);
-    ReportOutcome(options, started, outcome);
+    if (line.solutions != nullptr) WriteCover(line.solutions, &outcome);
+    ReportOutcome(line, started, outcome);
     Record(&run, outcome);
     CheckStandardOutput(&run);
   }
-  run.totals.NotStarted = files - started;
-  run.totals.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ReportTotals(options, run.totals);
+  run.totals.not_started = files - started;
+  run.totals.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ReportTotals(line, run.totals);
   CheckStandardOutput(&run);
   if (output_closed) {
     std::fprintf(stderr, "covsolve: standard output is closed: the results reach no one\n");
@@ -278,26 +275,34 @@ int RunFiles(const TSolverOptions& options, bool output_closed, TRunHelpers* hel
 
 }  // namespace
 
-int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers,
-                   TProgram program) {
+int SolverModeMain(int argc, char** argv, bool output_closed, RunHelpers* helpers,
+                   Program program) {
   try {
-    TSolverOptions options;
-    const TParseOutcome parsed = ParseSolverOptions(argc, argv, &options);
-    if (parsed == TParseOutcome::kHelp) {
-      PrintUsage(program);
+    // One rank a core is the way of MPI: a process with helpers searches
+    // on one thread unless told otherwise.
+    covsolve::Options defaults;
+    if (helpers != nullptr) defaults.threads = 1;
+    CommandLine line;
+    const ParseOutcome parsed = ParseCommandLine(argc, argv, defaults, &line);
+    if (parsed == ParseOutcome::kHelp) {
+      PrintUsage(program, defaults);
       return kModeStatusSolved;
     }
-    if (parsed == TParseOutcome::kVersion) {
-      std::printf("%s\n", kCovsolveVersion);
+    if (parsed == ParseOutcome::kHelpAdvanced) {
+      PrintAdvancedUsage();
       return kModeStatusSolved;
     }
-    if (parsed == TParseOutcome::kRun && helpers != nullptr && options.Classic) {
+    if (parsed == ParseOutcome::kVersion) {
+      std::printf("covsolve %s\n", COVSOLVE_VERSION);
+      return kModeStatusSolved;
+    }
+    if (parsed == ParseOutcome::kRun && helpers != nullptr && line.classic) {
       UsageError("--classic searches in one process: use covsolve");
       return kModeStatusUsage;
     }
-    if (parsed == TParseOutcome::kUsageError ||
-        (options.SolutionDir != nullptr && !SolutionFolderUsable(options.SolutionDir)) ||
-        !OutputFilesSafe(options)) {
+    if (parsed == ParseOutcome::kUsageError ||
+        (line.solutions != nullptr && !SolutionFolderUsable(line.solutions)) ||
+        !OutputFilesSafe(line)) {
       return kModeStatusUsage;
     }
     // A closed pipe on standard output is a failed write, said once; the
@@ -305,12 +310,12 @@ int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpe
     signal(SIGPIPE, SIG_IGN);
     // The batch's search cannot be stopped part-way: with --classic, the
     // signals keep their default action and end the program at once.
-    if (!options.Classic && !CatchInterrupts()) {
+    if (!line.classic && !CatchInterrupts()) {
       std::fprintf(stderr,
                    "covsolve: a stop signal cannot be caught (%s); it will end the run at once\n",
                    std::strerror(errno));
     }
-    return RunFiles(options, output_closed, helpers);
+    return RunFiles(line, output_closed, helpers);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "covsolve: out of memory\n");
     return kModeStatusFailed;

@@ -24,5 +24,5 @@ constexpr int kModeStatusSignalBase = 128;
 // with each search, as covsolve-mpi's ranks do; a run with helpers
 // searches on one thread of this process unless --threads says otherwise,
 // and refuses --classic. `program` says whose usage --help prints.
-int SolverModeMain(int argc, char** argv, bool output_closed, TRunHelpers* helpers = nullptr,
-                   TProgram program = TProgram::kCovsolve);
+int SolverModeMain(int argc, char** argv, bool output_closed, RunHelpers* helpers = nullptr,
+                   Program program = Program::kCovsolve);

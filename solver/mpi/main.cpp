@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   if (rank == 0) {
     RankHelpers helpers(ranks);
     status = SolverModeMain(argc, argv, output_closed, ranks > 1 ? &helpers : nullptr,
-                            TProgram::kCovsolveMpi);
+                            Program::kCovsolveMpi);
     helpers.EndRun();
   } else {
     ServeAsHelper();

@@ -12,7 +12,7 @@
 // their messages carried over MPI (mpi/rank_messages.h). A rank that
 // cannot read a file that rank 0 read is named on standard error, and the
 // search goes on without it.
-class RankHelpers : public TRunHelpers, public covsolve::HelperLink {
+class RankHelpers : public RunHelpers, public covsolve::HelperLink {
  public:
   explicit RankHelpers(int ranks) : ranks_(ranks) {}
 

@@ -561,10 +561,10 @@ FileFault CutRowFile(const std::string& path, const FileTokens& tokens, const Fo
                      const std::vector<FileFormat>& fitting) {
   std::string named;
   for (std::size_t i = 0; i < fitting.size(); i++) {
-    named += std::string(i == 0 ? "" : " or ") + "--format " + FileFormatName(fitting[i]);
+    named += std::string(i == 0 ? "" : " or ") + FileFormatName(fitting[i]);
   }
-  const std::string note = " (read as row: the file reads as a row file cut short, and " + named +
-                           " would read it whole)";
+  const std::string note = " (read as row: the file reads as a row file cut short, and the " +
+                           named + " format would read it whole)";
   return ParseFileFault(path, tokens, FileFormat::kRow, row.fault, note);
 }
 
@@ -621,7 +621,7 @@ FileFormat DetectFormat(const std::string& path, FileTokens& tokens, std::string
   const FileFormat picked = PickAmong(reads, fitting, detection);
   if (picked != FileFormat::kAuto) return picked;
   throw FileFault(FileFaultKind::kAmbiguous, path, 0,
-                  "the file fits " + FormatList(fitting) + " alike: name one with --format");
+                  "the file fits " + FormatList(fitting) + " alike: name the format to read it in");
 }
 
 // The builds below take numbers that ReadInFormat has passed for their

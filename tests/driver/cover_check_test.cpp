@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "classic/instance_lists.h"
-#include "driver/cover_check.h"
+#include "classic/cover_check.h"
 #include "driver/cover_file.h"
 #include "support/batch_support.h"
 
@@ -41,12 +41,10 @@ TEST(CoverCheck, ACoverPassesOnlyWhenItCoversEveryRowAtTheCostSaid) {
   ASSERT_TRUE(LoadInstanceText("4 5\n3 4 5 20 0\n2\n1 4\n3\n1 2 4\n2\n2 4\n2\n3 4\n"));
   for (const CoverCase& c : kCoverCases) {
     SCOPED_TRACE(c.fault);
-    TCoverFault fault = {};
+    std::string fault;
     const bool passed = CheckCoverOfGS(c.cols.data(), static_cast<int>(c.cols.size()), c.cost, &fault);
     EXPECT_EQ(passed, c.fault.empty());
-    if (!passed) {
-      EXPECT_EQ(std::string(fault.Text), c.fault);
-    }
+    EXPECT_EQ(fault, c.fault);
   }
 }
 

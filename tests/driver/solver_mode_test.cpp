@@ -1,7 +1,10 @@
 // covsolve FILE... as a user runs it (driver/solver_mode_fixture.h): the
 // usage errors, the result block and statuses, unreadable files, cover
 // files, progress, Ctrl-C and --classic.
+#include "covsolve/option_table.h"
+#include "covsolve/version.h"
 #include "driver/solver_mode_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -20,8 +23,11 @@ TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
   const std::vector<UsageCase> cases = {
       {{"--frobnicate", "small.txt"}, "unknown option \"--frobnicate\""},
       {{"-x", "small.txt"}, "unknown option \"-x\""},
-      {{"--time-limit", "-1", "small.txt"}, "--time-limit -1: a limit cannot be negative"},
-      {{"--time-limit=-0.5", "small.txt"}, "--time-limit -0.5: a limit cannot be negative"},
+      // The search's options are worded as the library's option table words
+      // them: the option, the value, and what it is not.
+      {{"--time-limit", "-1", "small.txt"},
+       "--time-limit \"-1\" is not a number of seconds (a decimal number, 0 or more)"},
+      {{"--time-limit=-0.5", "small.txt"}, "--time-limit \"-0.5\" is not a number of seconds"},
       {{"--time-limit", "abc", "small.txt"}, "--time-limit \"abc\" is not a number of seconds"},
       {{"--time-limit", "1e3", "small.txt"}, "--time-limit \"1e3\" is not a number of seconds"},
       {{"--time-limit", "inf", "small.txt"}, "--time-limit \"inf\" is not a number of seconds"},
@@ -29,12 +35,13 @@ TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
       {{"--time-limit=", "small.txt"}, "--time-limit \"\" is not a number of seconds"},
       {{"--node-limit", "abc", "small.txt"}, "--node-limit \"abc\" is not a number of nodes"},
       {{"--node-limit", "1.5", "small.txt"}, "--node-limit \"1.5\" is not a number of nodes"},
-      {{"--node-limit", "-3", "small.txt"}, "--node-limit -3: a limit cannot be negative"},
+      {{"--node-limit", "-3", "small.txt"},
+       "--node-limit \"-3\" is not a number of nodes (a whole number, 0 or more)"},
       {{"--node-limit", "99999999999999999999", "small.txt"}, "is not a number of nodes"},
       {{"small.txt", "--time-limit"}, "--time-limit needs a value"},
       {{"small.txt", "--node-limit"}, "--node-limit needs a value"},
       {{"small.txt", "--solutions"}, "--solutions needs a value"},
-      {{"--solutions", "", "small.txt"}, "--solutions needs a folder name"},
+      {{"--solutions", "", "small.txt"}, "--solutions \"\" is not a folder name"},
       {{"--quiet=yes", "small.txt"}, "--quiet takes no value"},
       {{"--quiet", "--log", "small.txt"}, "--quiet and --log cannot be used together"},
       {{"--quiet"}, "no instance file named"},
@@ -52,8 +59,29 @@ TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
       {{"--threads", "5000", "small.txt"}, "--threads \"5000\" is not a number of threads"},
       {{"--checkpoint", "a.ck", "small.txt", "sub/small.txt"},
        "--checkpoint and --resume take one instance file, not 2"},
-      {{"--resume", "", "small.txt"}, "--resume needs a file name"},
-      {{"--checkpoint-every", "0", "small.txt"}, "--checkpoint-every \"0\" is not a number of seconds above 0"},
+      {{"--resume", "", "small.txt"}, "--resume \"\" is not a file name"},
+      {{"--checkpoint-every", "0", "small.txt"},
+       "--checkpoint-every \"0\" is not a number of seconds (a decimal number above 0)"},
+      {{"--classic", "--checkpoint-every=5", "small.txt"},
+       "--checkpoint-every is not available with --classic"},
+      {{"--time_limit", "5", "small.txt"}, "unknown option \"--time_limit\""},
+      // The advanced settings, NAME=VALUE, by the names and ranges of the
+      // library's table.
+      {{"--advanced", "root_iterations=0", "small.txt"},
+       "--advanced root_iterations \"0\" is not a whole number from 1 to 10000000"},
+      {{"--advanced=whole_tolerance=0.5", "small.txt"},
+       "--advanced whole_tolerance \"0.5\" is not a decimal number from 0, below 0.5"},
+      {{"--advanced", "root_iteration=5", "small.txt"},
+       "--advanced \"root_iteration=5\" is not an advanced setting (NAME=VALUE; covsolve "
+       "--help-advanced lists them)"},
+      {{"--advanced", "root_iterations", "small.txt"},
+       "--advanced \"root_iterations\" is not an advanced setting"},
+      {{"--advanced", "time_limit=5", "small.txt"},
+       "--advanced \"time_limit=5\" is not an advanced setting"},
+      {{"small.txt", "--advanced"}, "--advanced needs a value"},
+      {{"--classic", "--advanced", "son_iterations=10", "small.txt"},
+       "--advanced is not available with --classic"},
+      {{"--help-advanced=all"}, "--help-advanced takes no value"},
       {{"--classic", "--threads", "2", "small.txt"}, "--threads is not available with --classic"},
       {{"--classic", "--resume", "a.ck", "small.txt"}, "--resume is not available with --classic"},
       {{"small.txt", "--format"}, "--format needs a value"},
@@ -92,7 +120,7 @@ TEST_F(SolverMode, EveryUsageErrorIsOneLineAndStatus2WithNothingSolved) {
   EXPECT_EQ(Read("small.sol"), kRing);
 }
 
-TEST_F(SolverMode, HelpAndVersionPrintOnStandardOutputWithStatus0) {
+TEST_F(SolverMode, HelpPrintsOnStandardOutputWithStatus0) {
   Write("small.txt", kSmall);
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"small.txt", "--help"}}) {
@@ -109,11 +137,54 @@ TEST_F(SolverMode, HelpAndVersionPrintOnStandardOutputWithStatus0) {
     }
     EXPECT_EQ(run.out.find("small.txt:"), std::string::npos);  // nothing solved
   }
+}
+
+// The usage lists every option of the library's table by its command-line
+// name, and --help-advanced every advanced setting with its range and
+// default, from the same table.
+TEST_F(SolverMode, TheUsageTextsListEveryOptionOfTheTable) {
+  const RunResult help = Solve({"--help"});
+  const RunResult advanced = Solve({"--help-advanced"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(advanced.status, 0);
+  EXPECT_EQ(advanced.err, "");
+  EXPECT_EQ(advanced.out.rfind("usage: covsolve --advanced NAME=VALUE", 0), 0u) << advanced.out;
+  // The help's words, each line's blanks taken together, so that a wrapped
+  // text reads as one.
+  const std::string flat = std::regex_replace(advanced.out, std::regex("\\s+"), " ");
+  int settings = 0;
+  for (const covsolve::OptionRecord& record : covsolve::OptionTable()) {
+    SCOPED_TRACE(record.name);
+    std::string name = record.name;
+    if (!record.advanced) {
+      name = "--" + std::regex_replace(name, std::regex("_"), "-");
+      EXPECT_NE(help.out.find("\n  " + name + " " + record.value_name), std::string::npos);
+      EXPECT_EQ(advanced.out.find(" " + std::string(record.name) + "="), std::string::npos);
+      continue;
+    }
+    settings++;
+    const std::string entry = "\n  " + name + "=" + record.value_name;
+    const std::size_t at = advanced.out.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(std::isspace(static_cast<unsigned char>(advanced.out[at + entry.size()])));
+    EXPECT_NE(flat.find(std::string(record.help) + " (" + covsolve::OptionRange(record) +
+                        "; default " + covsolve::OptionDefault(record) + ")"),
+              std::string::npos);
+  }
+  const std::regex entries("\n  [a-z_]+=");
+  EXPECT_EQ(std::distance(std::sregex_iterator(advanced.out.begin(), advanced.out.end(), entries),
+                          std::sregex_iterator()),
+            settings);
+}
+
+// The version is the one CMakeLists.txt states, through covsolve/version.h.
+TEST_F(SolverMode, VersionIsTheProjectsAsCMakeListsStatesIt) {
+  ASSERT_NE(ProjectVersion(), "");
+  EXPECT_EQ(std::string(COVSOLVE_VERSION), ProjectVersion());
   const RunResult version = Solve({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.err, "");
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("covsolve [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << version.out;
+  EXPECT_EQ(version.out, "covsolve " + ProjectVersion() + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -168,6 +239,14 @@ TEST_F(SolverMode, ExitStatusFollowsTheWorstOutcome) {
   const std::string gap = "[0-9]+ \\(gap [0-9]+\\.[0-9]{2}%\\)";
   const std::vector<StatusCase> cases = {
       {"optimal", {"small"}, {}, 0, {"small.txt|status|optimal"}, ""},
+      // Any value within a setting's range gives the optimum.
+      {"advanced settings",
+       {"small"},
+       {"--advanced", "root_iterations=1", "--advanced", "son_iterations=1", "--advanced",
+        "min_step_factor=1"},
+       0,
+       {"small.txt|status|optimal", "small.txt|cover|5 \\(2 columns\\)"},
+       ""},
       {"no cover", {"none"}, {}, 0, {"none.txt|status|no cover \\(row 2 is covered by no column\\)"}, ""},
       {"node limit 0",
        {"long"},
@@ -286,6 +365,26 @@ TEST_F(SolverMode, FilesThatCannotBeReadAreSaidOnStandardErrorAndTheRunGoesOn) {
   EXPECT_TRUE(std::regex_match(run.out, block_lines)) << run.out;
   EXPECT_NE(run.out.find("missing.txt: not read\n  status   failed (the file cannot be read)\n"),
             std::string::npos);
+}
+
+// The library asks for the format of a file that several formats fit; the
+// command line says which option names it. A named format reads it.
+TEST_F(SolverMode, AFileThatSeveralFormatsFitIsReadOnceItsFormatIsNamed) {
+  // Rail: 3 rows, column 1 covers row 2; Steiner: 3 columns, one row of
+  // columns 2, 1 and 2. Row: column 1 of row 1 is 2, outside 1 ... 1.
+  Write("both.txt", "3 1\n2 1 2\n");
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "--classic" : "the solver mode");
+    const RunResult run = Solve(classic ? std::vector<std::string>{"--classic", "both.txt"}
+                                        : std::vector<std::string>{"both.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "covsolve: both.txt: the file fits the rail and steiner formats alike: name the "
+              "format to read it in (--format FORMAT); not solved\n");
+  }
+  const RunResult named = Solve({"--format", "steiner", "both.txt"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.rfind("both.txt: 1 rows, 3 columns, 2 non-zeros\n", 0), 0u) << named.out;
 }
 
 // Results that cannot reach standard output (a full disk) fail the run.

@@ -10,7 +10,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" > "$scratch/install.log"
-for file in include/covsolve/covsolve.h lib/libcovsolve.a bin/covsolve bin/randinst \
+for file in include/covsolve/covsolve.h include/covsolve/option_table.h include/covsolve/version.h lib/libcovsolve.a bin/covsolve bin/randinst \
             lib/cmake/covsolve/covsolveConfig.cmake; do
   [ -e "$scratch/prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done

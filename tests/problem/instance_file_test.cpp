@@ -276,7 +276,7 @@ TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
   const std::string path = WriteTempFile("3 1\n2 1 2\n");
   const FileFault fault = FaultOf(path, FileFormat::kAuto);
   const std::string text =
-      "the file fits the rail and steiner formats alike: name one with --format";
+      "the file fits the rail and steiner formats alike: name the format to read it in";
   EXPECT_EQ(fault.kind(), FileFaultKind::kAmbiguous);
   EXPECT_EQ(fault.line(), 0);
   EXPECT_EQ(fault.text(), text);
@@ -357,13 +357,13 @@ TEST(ReadInstanceFile, SaysTheRowFaultOfAFileUnlessItsLayoutIsAnothersFormat) {
       // A row file with its last two rows cut off, which rail reads whole.
       {"6 2\n7 7\n2 1 2\n1 1\n2 1 2\n2 1 2\n", 6,
        "the column count of row 5 is missing: the file ends early (read as row: the file reads as "
-       "a row file cut short, and --format rail would read it whole)"},
+       "a row file cut short, and the rail format would read it whole)"},
       {"6 2 7 7 2 1 2 1 1 2 1 2 2 1 2\n", 1,
        "the column count of row 5 is missing: the file ends early (read as row: the file reads as "
-       "a row file cut short, and --format rail would read it whole)"},
+       "a row file cut short, and the rail format would read it whole)"},
       {"3 1\n3 1 1\n", 2,
        "the column count of row 2 is missing: the file ends early (read as row: the file reads as "
-       "a row file cut short, and --format rail or --format steiner would read it whole)"},
+       "a row file cut short, and the rail or steiner format would read it whole)"},
       // A count of -2 on line 5, where the rail format reads further.
       {"3 4\n1 1 1 1\n1\n2\n-2\n", 5,
        std::string("the column count of row 2 is negative: -2") + no_other},

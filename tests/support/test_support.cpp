@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -70,6 +72,23 @@ std::string OrlibPath(const std::string& file_name) {
 std::string SharedPath(const std::string& relative) {
   const std::string path = std::string(COVSOLVE_SOURCE_DIR) + "/../shared/" + relative;
   return access(path.c_str(), R_OK) == 0 ? path : "";
+}
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(COVSOLVE_SOURCE_DIR) + "/" + relative;
+}
+
+std::string ProjectVersion() {
+  std::ifstream file(SourcePath("CMakeLists.txt"));
+  std::stringstream text;
+  text << file.rdbuf();
+  std::smatch found;
+  const std::string whole = text.str();
+  if (!std::regex_search(whole, found,
+                         std::regex("\nproject\\(covsolve VERSION ([0-9]+\\.[0-9]+\\.[0-9]+)[ )]"))) {
+    return "";
+  }
+  return found[1].str();
 }
 
 void BeginCapture() {

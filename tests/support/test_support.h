@@ -27,6 +27,13 @@ std::string OrlibPath(const std::string& file_name);
 // to it, e.g. "hard/stn27.txt"), or "" when it is absent (tests then skip).
 std::string SharedPath(const std::string& relative);
 
+// Path of a file of the project's source tree, `relative` to its root.
+std::string SourcePath(const std::string& relative);
+
+// The version that the project's CMakeLists.txt states in project(), read
+// from the file apart from the build; "" when it states none.
+std::string ProjectVersion();
+
 // Starts capturing standard output / returns what was printed since.
 void BeginCapture();
 std::string EndCapture();

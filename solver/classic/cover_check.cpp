@@ -1,6 +1,6 @@
-#include "driver/cover_check.h"
+#include "classic/cover_check.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "classic/problem_record.h"
@@ -11,21 +11,19 @@ namespace {
 // cost and rows. `rows_of(column, &first, &count)` gives a column's rows.
 template <typename ColumnRows, typename ColumnCost>
 bool CheckAgainst(int num_rows, int num_instance_cols, ColumnRows rows_of, ColumnCost cost_of,
-                  const int* cols, int num_cols, long long cost, TCoverFault* fault) {
+                  const int* cols, int num_cols, long long cost, std::string* fault) {
   std::vector<unsigned char> covered(static_cast<std::size_t>(num_rows), 0);
   long long total = 0;
   for (int i = 0; i < num_cols; i++) {
     const int col = cols[i];
     if (col < 0 || col >= num_instance_cols) {
-      std::snprintf(fault->Text, sizeof fault->Text,
-                    "column %d is not a column of the instance (1 ... %d)", col + 1,
-                    num_instance_cols);
+      *fault = "column " + std::to_string(col + 1) + " is not a column of the instance (1 ... " +
+               std::to_string(num_instance_cols) + ")";
       return false;
     }
     if (i > 0 && col <= cols[i - 1]) {
-      std::snprintf(fault->Text, sizeof fault->Text,
-                    "the columns are not ascending without repeats (%d after %d)", col + 1,
-                    cols[i - 1] + 1);
+      *fault = "the columns are not ascending without repeats (" + std::to_string(col + 1) +
+               " after " + std::to_string(cols[i - 1] + 1) + ")";
       return false;
     }
     total += cost_of(col);
@@ -36,14 +34,13 @@ bool CheckAgainst(int num_rows, int num_instance_cols, ColumnRows rows_of, Colum
   }
   for (int r = 0; r < num_rows; r++) {
     if (covered[static_cast<std::size_t>(r)] == 0) {
-      std::snprintf(fault->Text, sizeof fault->Text,
-                    "row %d is covered by no column of the cover", r + 1);
+      *fault = "row " + std::to_string(r + 1) + " is covered by no column of the cover";
       return false;
     }
   }
   if (total != cost) {
-    std::snprintf(fault->Text, sizeof fault->Text,
-                  "the columns cost %lld, not %lld as the search says", total, cost);
+    *fault = "the columns cost " + std::to_string(total) + ", not " + std::to_string(cost) +
+             " as the search says";
     return false;
   }
   return true;
@@ -51,7 +48,7 @@ bool CheckAgainst(int num_rows, int num_instance_cols, ColumnRows rows_of, Colum
 
 }  // namespace
 
-bool CheckCoverOfGS(const int* cols, int num_cols, long long cost, TCoverFault* fault) {
+bool CheckCoverOfGS(const int* cols, int num_cols, long long cost, std::string* fault) {
   auto rows_of = [](int col, const int** first, int* count) {
     *first = GS.ColRows[col];
     *count = GS.ColNumOnes[col];
