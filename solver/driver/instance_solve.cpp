@@ -122,7 +122,7 @@ void SayUnreadable(const char* path, covsolve::Format format, const covsolve::Er
 void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Options options,
                        ProgressMode progress, RunHelpers* helpers, FileOutcome* outcome) {
   const Clock::time_point start = Clock::now();
-  if (helpers != nullptr) helpers->BeginFile(path, format);
+  if (helpers != nullptr) helpers->BeginFile(path, format, options.advanced);
   const FileEnd file_end(helpers);
   std::unique_ptr<covsolve::Instance> instance;
   if (!Read(path, format, progress, &instance, outcome)) {

@@ -9,8 +9,11 @@
 class RunHelpers {
  public:
   virtual ~RunHelpers() = default;
-  // The run takes up `path`, to be read in `format`.
-  virtual void BeginFile(const char* path, covsolve::Format format) = 0;
+  // The run takes up `path`, to be read in `format` and searched with the
+  // method's settings `advanced` (the helpers' must be the same, for their
+  // reduction to make the same core).
+  virtual void BeginFile(const char* path, covsolve::Format format,
+                         const covsolve::Advanced& advanced) = 0;
   // This process has read the file: the link to the helpers that have
   // read it too, for the search; null when none has.
   virtual covsolve::HelperLink* Ready() = 0;

@@ -20,18 +20,23 @@ struct FileAtHand {
   std::unique_ptr<covsolve::SearchHelper> helper;
 };
 
-// Reads the file of a kFile message ("FORMAT\nPATH"); returns why it
-// cannot help with it, or "".
+// Reads the file of a kFile message (rank_messages::FileMessage) and
+// makes its helper with rank 0's settings; returns why it cannot help
+// with it, or "".
 std::string TakeUp(const std::string& message, FileAtHand* file) {
   file->helper.reset();
   file->instance.reset();
-  const std::size_t end = message.find('\n');
-  if (end == std::string::npos) return "rank 0's message is damaged";
-  const std::string path = message.substr(end + 1);
+  std::string format_name;
+  std::string path;
+  std::string fault;
+  covsolve::Advanced advanced;
+  if (!rank_messages::ReadFileMessage(message, &format_name, &advanced, &path, &fault)) {
+    return fault;
+  }
   try {
-    const covsolve::Format format = covsolve::ParseFormat(message.substr(0, end));
+    const covsolve::Format format = covsolve::ParseFormat(format_name);
     file->instance = std::make_unique<covsolve::Instance>(covsolve::ReadInstance(path, format));
-    file->helper = std::make_unique<covsolve::SearchHelper>(*file->instance);
+    file->helper = std::make_unique<covsolve::SearchHelper>(*file->instance, advanced);
   } catch (const covsolve::Error& error) {
     file->instance.reset();
     const std::string line = error.line() > 0 ? "line " + std::to_string(error.line()) + ": " : "";

@@ -15,14 +15,15 @@ bool OfFile(std::string* bytes, int serial) {
 
 }  // namespace
 
-void RankHelpers::BeginFile(const char* path, covsolve::Format format) {
+void RankHelpers::BeginFile(const char* path, covsolve::Format format,
+                            const covsolve::Advanced& advanced) {
   serial_++;
   shown_ = ShownName(path);
   answered_.assign(static_cast<std::size_t>(ranks_), false);
   faults_.assign(static_cast<std::size_t>(ranks_), std::string());
   ready_.clear();
-  const std::string message =
-      rank_messages::WithSerial(serial_, std::string(covsolve::FormatName(format)) + '\n' + path);
+  const std::string message = rank_messages::WithSerial(
+      serial_, rank_messages::FileMessage(covsolve::FormatName(format), advanced, path));
   for (int rank = 1; rank < ranks_; rank++) rank_messages::Send(rank, rank_messages::kFile, message);
 }
 

@@ -16,7 +16,8 @@ class RankHelpers : public RunHelpers, public covsolve::HelperLink {
  public:
   explicit RankHelpers(int ranks) : ranks_(ranks) {}
 
-  void BeginFile(const char* path, covsolve::Format format) override;
+  void BeginFile(const char* path, covsolve::Format format,
+                 const covsolve::Advanced& advanced) override;
   covsolve::HelperLink* Ready() override;
   void EndFile() override;
   // Ends the run of every helper and waits until each has seen it.

@@ -1,5 +1,7 @@
 #include "mpi/rank_messages.h"
 
+#include "covsolve/option_table.h"
+
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -54,6 +56,51 @@ bool TakeSerial(std::string* bytes, int* serial) {
   for (int k = 0; k < 4; k++) value |= static_cast<std::uint32_t>(static_cast<unsigned char>((*bytes)[k])) << (8 * k);
   *serial = static_cast<int>(value);
   bytes->erase(0, 4);
+  return true;
+}
+
+std::string FileMessage(const std::string& format, const covsolve::Advanced& advanced,
+                        const std::string& path) {
+  covsolve::Options options;
+  options.advanced = advanced;
+  std::string message = format + '\n';
+  for (const covsolve::OptionRecord& record : covsolve::OptionTable()) {
+    if (!record.advanced) continue;
+    const std::string value = covsolve::OptionValue(record, options);
+    if (value != covsolve::OptionDefault(record)) message += record.name + ("=" + value) + '\n';
+  }
+  return message + '\n' + path;
+}
+
+bool ReadFileMessage(const std::string& message, std::string* format,
+                     covsolve::Advanced* advanced, std::string* path, std::string* fault) {
+  covsolve::Options options;
+  std::size_t at = message.find('\n');
+  if (at == std::string::npos) {
+    *fault = "rank 0's message is damaged";
+    return false;
+  }
+  *format = message.substr(0, at);
+  for (;;) {
+    const std::size_t end = message.find('\n', at + 1);
+    if (end == std::string::npos) {
+      *fault = "rank 0's message is damaged";
+      return false;
+    }
+    const std::string line = message.substr(at + 1, end - at - 1);
+    at = end;
+    if (line.empty()) break;
+    const std::size_t equals = line.find('=');
+    const covsolve::OptionRecord* record =
+        equals == std::string::npos ? nullptr : covsolve::FindOption(line.substr(0, equals));
+    if (record == nullptr || !record->advanced ||
+        !covsolve::SetOption(*record, line.substr(equals + 1), &options, fault)) {
+      *fault = "rank 0's setting " + line + " is not one this rank takes";
+      return false;
+    }
+  }
+  *path = message.substr(at + 1);
+  *advanced = options.advanced;
   return true;
 }
 

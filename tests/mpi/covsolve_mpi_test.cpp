@@ -180,6 +180,23 @@ TEST_F(CovsolveMpi, TheRanksTogetherStopAtTheNodeLimit) {
   }
 }
 
+// The method's settings of the command line reach the helpers too: one
+// that changes what the reduction leaves must not make their cores differ
+// from rank 0's, and the search ends as it ends on one process.
+TEST_F(CovsolveMpi, TheHelpersSearchWithTheCommandLinesSettings) {
+  WriteShape("tree.txt", "200 1000 2 1");
+  const std::vector<std::string> args = {"--quiet", "--advanced", "reduction_row_work=0",
+                                         "--advanced", "son_step_factor=0.3", "tree.txt"};
+  std::vector<std::string> one_thread = {"--threads", "1"};
+  one_thread.insert(one_thread.end(), args.begin(), args.end());
+  const RunResult one = Solve(one_thread);
+  ASSERT_EQ(one.status, 0) << one.err;
+  const RunResult run = SolveMpi(3, args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Outcome(run, "tree.txt"), Outcome(one, "tree.txt"));
+}
+
 // --help shows covsolve-mpi's own usage: how it is started, and what its
 // ranks do; the options are covsolve's.
 TEST_F(CovsolveMpi, HelpShowsItsOwnUsage) {
