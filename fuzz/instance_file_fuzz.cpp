@@ -40,7 +40,7 @@ namespace {
 
 using covsolve::internal::FileFault;
 using covsolve::internal::FileFaultKind;
-using covsolve::internal::FileFormat;
+using covsolve::Format;
 using covsolve::internal::InstanceLists;
 using independent::Expected;
 using independent::Layout;
@@ -48,7 +48,7 @@ using independent::Layout;
 // The most text that gzip data may unpack to and still be parsed here.
 constexpr std::size_t kMaxText = 1 << 20;
 
-constexpr FileFormat kFormats[] = {FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner};
+constexpr Format kFormats[] = {Format::kRow, Format::kRail, Format::kSteiner};
 
 int instance_fd = -1;       // the file each input is written to
 std::string instance_path;  // its name, which the reader opens anew
@@ -73,7 +73,7 @@ struct Outcome {
   long long line = 0;
 };
 
-Outcome Read(FileFormat format) {
+Outcome Read(Format format) {
   Outcome outcome;
   try {
     outcome.lists = covsolve::internal::ReadInstanceFile(instance_path, format);
@@ -161,11 +161,11 @@ long long LinesOf(const std::string& text) {
 
 // The parse in `format` of `values`, which a bad token cut short unless
 // `clean_end`.
-Expected ParseIn(FileFormat format, const std::vector<int>& values, bool clean_end) {
+Expected ParseIn(Format format, const std::vector<int>& values, bool clean_end) {
   switch (format) {
-    case FileFormat::kRow:
+    case Format::kRow:
       return independent::ParseRow(values, clean_end);
-    case FileFormat::kRail:
+    case Format::kRail:
       return independent::ParseRail(values, clean_end);
     default:
       return independent::ParseSteiner(values, clean_end);
@@ -186,7 +186,7 @@ void WriteInstance(const uint8_t* data, std::size_t size) {
 // `format`'s fault).
 struct AutoOutcome {
   bool read = false;
-  FileFormat format = FileFormat::kRow;
+  Format format = Format::kRow;
   FileFaultKind kind = FileFaultKind::kMalformed;
 };
 
@@ -234,7 +234,7 @@ AutoOutcome ExpectedAuto(const std::vector<Expected>& parses, const std::vector<
   if (laid_out.size() == 1) {
     outcome.format = kFormats[laid_out[0]];
   } else if (fitting[0] == 0) {
-    outcome.format = FileFormat::kRow;
+    outcome.format = Format::kRow;
   } else {
     outcome.read = false;
     outcome.kind = FileFaultKind::kAmbiguous;
@@ -261,10 +261,10 @@ void CheckAuto(const Outcome& automatic, const AutoOutcome& want,
 
 // Gzip data unpacking to more than kMaxText: kAuto is held to what the
 // named formats found, as far as they tell.
-void CheckAutoAgainstNamed(const Outcome& automatic, const std::vector<FileFormat>& fitting,
+void CheckAutoAgainstNamed(const Outcome& automatic, const std::vector<Format>& fitting,
                            const std::vector<Outcome>& named, long long lines) {
   if (automatic.read) {
-    const FileFormat format = automatic.lists.format;
+    const Format format = automatic.lists.format;
     EXPECT(std::find(fitting.begin(), fitting.end(), format) != fitting.end());
     EXPECT(SameLists(automatic.lists, named[static_cast<std::size_t>(format) - 1].lists));
     return;
@@ -296,11 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // up to what a read of the largest input could reach is let through.
   const long long lines = content.known ? LinesOf(content.bytes) : (1LL << 40);
 
-  std::vector<FileFormat> fitting;
+  std::vector<Format> fitting;
   std::vector<Outcome> named;
   std::vector<Expected> parses;
   std::vector<Layout> layouts;
-  for (const FileFormat format : kFormats) {
+  for (const Format format : kFormats) {
     Outcome outcome = Read(format);
     const Expected want = ParseIn(format, values, tokens_valid);
     if (content.known) {
@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     parses.push_back(want);
   }
 
-  const Outcome automatic = Read(FileFormat::kAuto);
+  const Outcome automatic = Read(Format::kAuto);
   if (content.known) {
     CheckAuto(automatic, ExpectedAuto(parses, layouts, named, tokens_valid), named, lines);
   } else if (content.refused) {

@@ -6,48 +6,16 @@
 
 namespace covsolve {
 
-// The library's own names, which this file maps to the public ones.
 using namespace internal;
-namespace {
 
-FileFormat ToFileFormat(Format format) {
-  switch (format) {
-    case Format::kRow:
-      return FileFormat::kRow;
-    case Format::kRail:
-      return FileFormat::kRail;
-    case Format::kSteiner:
-      return FileFormat::kSteiner;
-    case Format::kAuto:
-      break;
-  }
-  return FileFormat::kAuto;
-}
-
-Format FromFileFormat(FileFormat format) {
-  switch (format) {
-    case FileFormat::kRow:
-      return Format::kRow;
-    case FileFormat::kRail:
-      return Format::kRail;
-    case FileFormat::kSteiner:
-      return Format::kSteiner;
-    case FileFormat::kAuto:
-      break;
-  }
-  return Format::kAuto;
-}
-
-}  // namespace
-
-const char* FormatName(Format format) { return FileFormatName(ToFileFormat(format)); }
+const char* FormatName(Format format) { return FileFormatName(format); }
 
 Format ParseFormat(const std::string& name) {
-  FileFormat format = FileFormat::kAuto;
+  Format format = Format::kAuto;
   if (!ParseFileFormat(name, &format)) {
     throw Error("", 0, "\"" + name + "\" is not a format (auto, row, rail or steiner)");
   }
-  return FromFileFormat(format);
+  return format;
 }
 
 Instance ReadInstance(const std::string& path, Format format, ReadReport* report,
@@ -58,12 +26,12 @@ Instance ReadInstance(const std::string& path, Format format, ReadReport* report
   try {
     ReadControl control;
     control.stop = &token;
-    lists = ReadInstanceFile(path, ToFileFormat(format), control);
+    lists = ReadInstanceFile(path, format, control);
   } catch (const FileFault& fault) {
     throw Error(fault.path(), fault.line(), fault.text(), fault.system_error());
   }
   if (report != nullptr) {
-    report->format = FromFileFormat(lists.format);
+    report->format = lists.format;
     report->detection = lists.detection;
   }
   auto data = std::make_shared<detail::InstanceData>();

@@ -121,21 +121,6 @@ bool RunInstance(const char* path, FILE* report, int64_t frequency, int* max_len
   return true;
 }
 
-// The reader's format for the public one.
-covsolve::internal::FileFormat ToFileFormat(covsolve::Format format) {
-  switch (format) {
-    case covsolve::Format::kRow:
-      return covsolve::internal::FileFormat::kRow;
-    case covsolve::Format::kRail:
-      return covsolve::internal::FileFormat::kRail;
-    case covsolve::Format::kSteiner:
-      return covsolve::internal::FileFormat::kSteiner;
-    case covsolve::Format::kAuto:
-      break;
-  }
-  return covsolve::internal::FileFormat::kAuto;
-}
-
 // Reads the file and loads it into GS, which must be empty, as the batch's
 // loader does; the loader's messages, which start with a line end as on
 // the batch's console, are taken into `lines` instead. False when the
@@ -144,7 +129,7 @@ bool ReadAndLoad(const std::string& path, covsolve::Format format, const std::st
                  std::vector<std::string>* lines) {
   covsolve::internal::InstanceLists lists;
   try {
-    lists = covsolve::internal::ReadInstanceFile(path, ToFileFormat(format));
+    lists = covsolve::internal::ReadInstanceFile(path, format);
   } catch (const covsolve::internal::FileFault& fault) {
     throw covsolve::Error(fault.path(), fault.line(), fault.text(), fault.system_error());
   }

@@ -61,7 +61,7 @@ int ReadInstanceLists(const char* path, TInstanceLists* instance) {
   *instance = TInstanceLists{};
   covsolve::internal::InstanceLists lists;
   try {
-    lists = covsolve::internal::ReadInstanceFile(path, covsolve::internal::FileFormat::kRow);
+    lists = covsolve::internal::ReadInstanceFile(path, covsolve::Format::kRow);
   } catch (const covsolve::internal::FileFault& fault) {
     ReportFileFault(path, fault);
     return 0;

@@ -24,7 +24,7 @@ namespace covsolve::internal {
 
 namespace {
 
-constexpr FileFormat kFormats[] = {FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner};
+constexpr Format kFormats[] = {Format::kRow, Format::kRail, Format::kSteiner};
 
 // The text of errno value `error`, without strerror's shared buffer.
 // strerror_r returns the text (GNU) or a status for the buffer (POSIX); one
@@ -338,7 +338,7 @@ bool ParseSteinerFormat(Cursor* cursor) {
 // How the numbers read in one format: its first fault (kind kNone when they
 // fit it) and what its records say of the lines.
 struct FormatRead {
-  FileFormat format = FileFormat::kAuto;
+  Format format = Format::kAuto;
   ParseFault fault;
   Layout layout = Layout::kUnknown;
   bool fits() const { return fault.kind == ParseFaultKind::kNone; }
@@ -346,19 +346,19 @@ struct FormatRead {
 
 // Parses the numbers in `format`, reading the file no further than its
 // first fault, or than one number past its end.
-FormatRead ReadInFormat(FileTokens& tokens, FileFormat format) {
+FormatRead ReadInFormat(FileTokens& tokens, Format format) {
   Cursor cursor{tokens, 0, ParseFault{}, 0, false};
   switch (format) {
-    case FileFormat::kRow:
+    case Format::kRow:
       ParseRowFormat(&cursor);
       break;
-    case FileFormat::kRail:
+    case Format::kRail:
       ParseRailFormat(&cursor);
       break;
-    case FileFormat::kSteiner:
+    case Format::kSteiner:
       ParseSteinerFormat(&cursor);
       break;
-    case FileFormat::kAuto:
+    case Format::kAuto:
       assert(false);
       break;
   }
@@ -392,9 +392,9 @@ std::string RunOutText(const FileTokens& tokens, const std::string& what, long l
 
 // What follows the last value: a number, quoted as its decimal value, or
 // the token that ended the reading.
-std::string TrailingText(const FileTokens& tokens, std::size_t at, FileFormat format,
+std::string TrailingText(const FileTokens& tokens, std::size_t at, Format format,
                          long long* line) {
-  const std::string what = format == FileFormat::kRail ? "the last column" : "the last row";
+  const std::string what = format == Format::kRail ? "the last column" : "the last row";
   if (at < tokens.size()) {
     *line = tokens.LineOf(at);
     return "unexpected text after " + what + ": \"" + std::to_string(tokens[at]) + "\"";
@@ -407,7 +407,7 @@ std::string TrailingText(const FileTokens& tokens, std::size_t at, FileFormat fo
 }
 
 // The FileFault of `fault`, met in `format`; `note` goes after its text.
-FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, FileFormat format,
+FileFault ParseFileFault(const std::string& path, const FileTokens& tokens, Format format,
                          const ParseFault& fault, const std::string& note) {
   assert(fault.kind != ParseFaultKind::kNone);
   const std::string what = Describe(fault.name);
@@ -466,7 +466,7 @@ void ThrowIfNotReadWhole(const std::string& path, const FileTokens& tokens,
 }
 
 // "the row, rail and steiner formats", or "the rail format" for one.
-std::string FormatList(const std::vector<FileFormat>& formats) {
+std::string FormatList(const std::vector<Format>& formats) {
   std::string list = "the ";
   for (std::size_t i = 0; i < formats.size(); i++) {
     if (i > 0) list += i + 1 == formats.size() ? " and " : ", ";
@@ -475,7 +475,7 @@ std::string FormatList(const std::vector<FileFormat>& formats) {
   return list + (formats.size() == 1 ? " format" : " formats");
 }
 
-void BuildLists(const FileTokens& tokens, FileFormat format, InstanceLists* lists);
+void BuildLists(const FileTokens& tokens, Format format, InstanceLists* lists);
 
 // Each row's distinct columns, ascending: what the lists say of the
 // instance, whatever order and repeats the format wrote them in.
@@ -493,7 +493,7 @@ std::vector<std::vector<int>> RowSets(const InstanceLists& lists) {
 
 // True when every format of `fitting` reads the same instance from the
 // numbers (as "0 0" does, in every format): there is nothing to choose.
-bool ReadAlike(const FileTokens& tokens, const std::vector<FileFormat>& fitting) {
+bool ReadAlike(const FileTokens& tokens, const std::vector<Format>& fitting) {
   InstanceLists first;
   BuildLists(tokens, fitting[0], &first);
   const std::vector<std::vector<int>> first_rows = RowSets(first);
@@ -544,7 +544,7 @@ FileFault NoFormatFits(const std::string& path, const FileTokens& tokens,
   const FormatRead& row = reads[0];
   const FormatRead* shown = &row;
   for (const FormatRead& read : reads) {
-    if (read.format == FileFormat::kRow || !PlainlyLaidOutAs(read, row)) continue;
+    if (read.format == Format::kRow || !PlainlyLaidOutAs(read, row)) continue;
     if (shown == &row || read.fault.at > shown->fault.at) shown = &read;
   }
   const std::string name = FileFormatName(shown->format);
@@ -558,27 +558,27 @@ FileFault NoFormatFits(const std::string& path, const FileTokens& tokens,
 // formats) read whole: said as the row format's fault, with a note of the
 // formats that would read it.
 FileFault CutRowFile(const std::string& path, const FileTokens& tokens, const FormatRead& row,
-                     const std::vector<FileFormat>& fitting) {
+                     const std::vector<Format>& fitting) {
   std::string named;
   for (std::size_t i = 0; i < fitting.size(); i++) {
     named += std::string(i == 0 ? "" : " or ") + FileFormatName(fitting[i]);
   }
   const std::string note = " (read as row: the file reads as a row file cut short, and the " +
                            named + " format would read it whole)";
-  return ParseFileFault(path, tokens, FileFormat::kRow, row.fault, note);
+  return ParseFileFault(path, tokens, Format::kRow, row.fault, note);
 }
 
 // Of several formats that read the file differently: the one whose layout
 // the file has, when it has one format's alone; else the row format, when
 // it is among them. Sets `why` to say which rule chose it; kAuto when
 // none chose.
-FileFormat PickAmong(const FormatReads& reads, const std::vector<FileFormat>& fitting,
+Format PickAmong(const FormatReads& reads, const std::vector<Format>& fitting,
                      std::string* why) {
-  std::vector<FileFormat> laid_out;
+  std::vector<Format> laid_out;
   bool row_fits = false;
   for (const FormatRead& read : reads) {
     if (!read.fits()) continue;
-    row_fits = row_fits || read.format == FileFormat::kRow;
+    row_fits = row_fits || read.format == Format::kRow;
     if (read.layout == Layout::kFits) laid_out.push_back(read.format);
   }
   const std::string fits = "the file fits " + FormatList(fitting);
@@ -588,9 +588,9 @@ FileFormat PickAmong(const FormatReads& reads, const std::vector<FileFormat>& fi
   }
   if (row_fits) {
     *why = fits + "; its line layout singles out none, so the row format is taken";
-    return FileFormat::kRow;
+    return Format::kRow;
   }
-  return FileFormat::kAuto;
+  return Format::kAuto;
 }
 
 // The format of the file under kAuto. Each format is parsed in turn over
@@ -600,10 +600,10 @@ FileFormat PickAmong(const FormatReads& reads, const std::vector<FileFormat>& fi
 // fault is said: a damaged row file is never solved as another format).
 // Several that read it alike leave nothing to choose; several that differ
 // are told apart by PickAmong, or else kAmbiguous. None: NoFormatFits.
-FileFormat DetectFormat(const std::string& path, FileTokens& tokens, std::string* detection) {
+Format DetectFormat(const std::string& path, FileTokens& tokens, std::string* detection) {
   FormatReads reads;
-  std::vector<FileFormat> fitting;
-  for (const FileFormat format : kFormats) {
+  std::vector<Format> fitting;
+  for (const Format format : kFormats) {
     reads.push_back(ReadInFormat(tokens, format));
     ThrowIfNotReadWhole(path, tokens, reads.back().fault);
     if (reads.back().fits()) fitting.push_back(format);
@@ -618,8 +618,8 @@ FileFormat DetectFormat(const std::string& path, FileTokens& tokens, std::string
     *detection = "the file fits " + FormatList(fitting) + ", which read it alike";
     return fitting[0];
   }
-  const FileFormat picked = PickAmong(reads, fitting, detection);
-  if (picked != FileFormat::kAuto) return picked;
+  const Format picked = PickAmong(reads, fitting, detection);
+  if (picked != Format::kAuto) return picked;
   throw FileFault(FileFaultKind::kAmbiguous, path, 0,
                   "the file fits " + FormatList(fitting) + " alike: name the format to read it in");
 }
@@ -691,18 +691,18 @@ void BuildSteinerLists(const FileTokens& tokens, InstanceLists* lists) {
   for (std::size_t r = 0; r < lists->row_start.size(); r++) lists->row_start[r] = 3 * r;
 }
 
-void BuildLists(const FileTokens& tokens, FileFormat format, InstanceLists* lists) {
+void BuildLists(const FileTokens& tokens, Format format, InstanceLists* lists) {
   switch (format) {
-    case FileFormat::kRow:
+    case Format::kRow:
       BuildRowLists(tokens, lists);
       break;
-    case FileFormat::kRail:
+    case Format::kRail:
       BuildRailLists(tokens, lists);
       break;
-    case FileFormat::kSteiner:
+    case Format::kSteiner:
       BuildSteinerLists(tokens, lists);
       break;
-    case FileFormat::kAuto:
+    case Format::kAuto:
       assert(false);
       break;
   }
@@ -711,23 +711,23 @@ void BuildLists(const FileTokens& tokens, FileFormat format, InstanceLists* list
 
 }  // namespace
 
-const char* FileFormatName(FileFormat format) {
+const char* FileFormatName(Format format) {
   switch (format) {
-    case FileFormat::kAuto:
+    case Format::kAuto:
       return "auto";
-    case FileFormat::kRow:
+    case Format::kRow:
       return "row";
-    case FileFormat::kRail:
+    case Format::kRail:
       return "rail";
-    case FileFormat::kSteiner:
+    case Format::kSteiner:
       return "steiner";
   }
   return "unknown";
 }
 
-bool ParseFileFormat(const std::string& name, FileFormat* format) {
-  for (const FileFormat candidate :
-       {FileFormat::kAuto, FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner}) {
+bool ParseFileFormat(const std::string& name, Format* format) {
+  for (const Format candidate :
+       {Format::kAuto, Format::kRow, Format::kRail, Format::kSteiner}) {
     if (name == FileFormatName(candidate)) {
       *format = candidate;
       return true;
@@ -745,7 +745,7 @@ FileFault::FileFault(FileFaultKind kind, std::string path, long long line, std::
       text_(std::move(text)),
       system_error_(system_error) {}
 
-InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
+InstanceLists ReadInstanceFile(const std::string& path, Format format,
                                const ReadControl& control) {
   if (path.find('\0') != std::string::npos) {
     throw FileFault(FileFaultKind::kCannotOpen, ShownPath(path), 0,
@@ -756,7 +756,7 @@ InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
   // are handed back.
   {
     FileTokens tokens(OpenForReading(path, control.stop), control.stop);
-    if (format == FileFormat::kAuto) {
+    if (format == Format::kAuto) {
       format = DetectFormat(path, tokens, &lists.detection);
     } else {
       const ParseFault fault = ReadInFormat(tokens, format).fault;

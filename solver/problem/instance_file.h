@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "covsolve/types.h"
 #include "problem/stop_token.h"
 
 // Instance files, in the formats that set-covering instances are published
@@ -27,14 +28,12 @@
 
 namespace covsolve::internal {
 
-enum class FileFormat { kAuto, kRow, kRail, kSteiner };
-
 // The format's name as the command line and the messages spell it: "auto",
 // "row", "rail", "steiner".
-const char* FileFormatName(FileFormat format);
+const char* FileFormatName(Format format);
 
 // The format named `name`; false when no format has that name.
-bool ParseFileFormat(const std::string& name, FileFormat* format);
+bool ParseFileFormat(const std::string& name, Format* format);
 
 enum class FileFaultKind {
   kCannotOpen,  // the file cannot be opened: system_error says why (ENOENT
@@ -86,7 +85,7 @@ struct InstanceLists {
   std::vector<int> costs;              // num_cols of them
   std::vector<std::size_t> row_start;  // num_rows + 1 entries, row_start[0] = 0
   std::vector<int> row_cols;           // row r: row_cols[row_start[r] .. row_start[r + 1])
-  FileFormat format = FileFormat::kRow;  // the format the file was read in
+  Format format = Format::kRow;  // the format the file was read in
   // How the format was told, for a log line, e.g. "the file fits the row
   // format alone" (kAuto) or "the row format was named".
   std::string detection;
@@ -112,7 +111,7 @@ struct ReadControl {
 // cannot be held. Memory is taken only as the file's values arrive, so a
 // header that announces more than the file holds costs nothing. Safe to
 // call from several threads at once.
-InstanceLists ReadInstanceFile(const std::string& path, FileFormat format,
+InstanceLists ReadInstanceFile(const std::string& path, Format format,
                                const ReadControl& control = {});
 
 }  // namespace covsolve::internal

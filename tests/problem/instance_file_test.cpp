@@ -95,7 +95,7 @@ std::string GzippedInMembers(const std::string& content, std::size_t split) {
 
 // The fault that reading `path` in `format` throws; fails the test when the
 // file is read.
-FileFault FaultOf(const std::string& path, FileFormat format, const ReadControl& control = {}) {
+FileFault FaultOf(const std::string& path, Format format, const ReadControl& control = {}) {
   try {
     const InstanceLists lists = ReadInstanceFile(path, format, control);
     ADD_FAILURE() << path << " was read as " << InstanceOf(lists);
@@ -115,17 +115,17 @@ std::string SharedPath(const std::string& folder, const std::string& file_name) 
 const Instance kSmall = {4, 5, {1, 1, 1, 1, 1}, {{0, 1, 2}, {1, 3, 4}, {0, 2, 4}, {2, 3, 4}}};
 
 const struct {
-  FileFormat format;
+  Format format;
   const char* text;
 } kSmallFiles[] = {
-    {FileFormat::kRow, "4 5\n1 1 1 1 1\n3 1 2 3\n3 2 4 5\n3 1 3 5\n3 3 4 5\n"},
-    {FileFormat::kRail, "4 5\n1 2 1 3\n1 2 1 2\n1 3 1 3 4\n1 2 2 4\n1 3 2 3 4\n"},
-    {FileFormat::kSteiner, "5 4\n1 2 3\n2 4 5\n1 3 5\n3 4 5\n"},
+    {Format::kRow, "4 5\n1 1 1 1 1\n3 1 2 3\n3 2 4 5\n3 1 3 5\n3 3 4 5\n"},
+    {Format::kRail, "4 5\n1 2 1 3\n1 2 1 2\n1 3 1 3 4\n1 2 2 4\n1 3 2 3 4\n"},
+    {Format::kSteiner, "5 4\n1 2 3\n2 4 5\n1 3 5\n3 4 5\n"},
 };
 
 // What reading `path` in `format` gives, as text: the instance, or the
 // fault's text (which names no line).
-std::string OutcomeOf(const std::string& path, FileFormat format) {
+std::string OutcomeOf(const std::string& path, Format format) {
   std::ostringstream outcome;
   try {
     outcome << InstanceOf(ReadInstanceFile(path, format));
@@ -135,7 +135,7 @@ std::string OutcomeOf(const std::string& path, FileFormat format) {
   return outcome.str();
 }
 
-constexpr FileFormat kNamedFormats[] = {FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner};
+constexpr Format kNamedFormats[] = {Format::kRow, Format::kRail, Format::kSteiner};
 
 // `text` with each line end a blank: the same numbers, with no layout.
 std::string OnOneLine(std::string text) {
@@ -145,17 +145,17 @@ std::string OnOneLine(std::string text) {
 
 }  // namespace
 
-TEST(FileFormat, NamesRoundTrip) {
-  for (const FileFormat format :
-       {FileFormat::kAuto, FileFormat::kRow, FileFormat::kRail, FileFormat::kSteiner}) {
-    FileFormat parsed = FileFormat::kAuto;
+TEST(Format, NamesRoundTrip) {
+  for (const Format format :
+       {Format::kAuto, Format::kRow, Format::kRail, Format::kSteiner}) {
+    Format parsed = Format::kAuto;
     ASSERT_TRUE(ParseFileFormat(FileFormatName(format), &parsed)) << FileFormatName(format);
     EXPECT_EQ(parsed, format);
   }
   for (const char* name : {"", "Row", "rows", "gzip", "steiner "}) {
-    FileFormat parsed = FileFormat::kRail;
+    Format parsed = Format::kRail;
     EXPECT_FALSE(ParseFileFormat(name, &parsed)) << name;
-    EXPECT_EQ(parsed, FileFormat::kRail);
+    EXPECT_EQ(parsed, Format::kRail);
   }
 }
 
@@ -176,7 +176,7 @@ TEST(ReadInstanceFile, ReadsOneInstanceAlikeInEveryFormatPlainOrGzipped) {
     };
     for (const auto& form : forms) {
       const std::string path = WriteTempFile(form.bytes);
-      for (const FileFormat asked : {file.format, FileFormat::kAuto}) {
+      for (const Format asked : {file.format, Format::kAuto}) {
         SCOPED_TRACE(std::string(FileFormatName(file.format)) + ", " + form.how + ", read as " +
                      FileFormatName(asked));
 
@@ -184,7 +184,7 @@ TEST(ReadInstanceFile, ReadsOneInstanceAlikeInEveryFormatPlainOrGzipped) {
 
         EXPECT_EQ(InstanceOf(lists), kSmall);
         EXPECT_EQ(lists.format, file.format);
-        if (asked == FileFormat::kAuto) {
+        if (asked == Format::kAuto) {
           EXPECT_EQ(lists.detection,
                     std::string("the file fits the ") + FileFormatName(file.format) +
                         " format alone");
@@ -201,25 +201,25 @@ TEST(ReadInstanceFile, ReadsOneInstanceAlikeInEveryFormatPlainOrGzipped) {
 TEST(ReadInstanceFile, TurnsEachFormatIntoRows) {
   const std::string zeros(70, '0');
   const struct {
-    FileFormat format;
+    Format format;
     std::string text;
     Instance want;
   } cases[] = {
-      {FileFormat::kRow, "2 3\n16777217 2147483647 -5\n3 2 3 2\n0\n",
+      {Format::kRow, "2 3\n16777217 2147483647 -5\n3 2 3 2\n0\n",
        {2, 3, {16777217, 2147483647, -5}, {{1, 2, 1}, {}}}},
-      {FileFormat::kRow, "1 2\n+7 -2147483648\n1 " + zeros + "2\n",
+      {Format::kRow, "1 2\n+7 -2147483648\n1 " + zeros + "2\n",
        {1, 2, {7, -2147483647 - 1}, {{1}}}},
-      {FileFormat::kRow, "0 0", {0, 0, {}, {}}},
-      {FileFormat::kRail, "3 3\n7 2 3 1\n8 0\n9 3 2 3 2\n",
+      {Format::kRow, "0 0", {0, 0, {}, {}}},
+      {Format::kRail, "3 3\n7 2 3 1\n8 0\n9 3 2 3 2\n",
        {3, 3, {7, 8, 9}, {{0}, {2, 2}, {0, 2}}}},
-      {FileFormat::kRail, "3 1\n-5 1 2\n", {3, 1, {-5}, {{}, {0}, {}}}},
-      {FileFormat::kRail, "2 0\n", {2, 0, {}, {{}, {}}}},
-      {FileFormat::kSteiner, "4 2\n4 1 2\n2 2 3\n", {2, 4, {1, 1, 1, 1}, {{3, 0, 1}, {1, 1, 2}}}},
-      {FileFormat::kSteiner, "2 0", {0, 2, {1, 1}, {}}},
+      {Format::kRail, "3 1\n-5 1 2\n", {3, 1, {-5}, {{}, {0}, {}}}},
+      {Format::kRail, "2 0\n", {2, 0, {}, {{}, {}}}},
+      {Format::kSteiner, "4 2\n4 1 2\n2 2 3\n", {2, 4, {1, 1, 1, 1}, {{3, 0, 1}, {1, 1, 2}}}},
+      {Format::kSteiner, "2 0", {0, 2, {1, 1}, {}}},
       // Counts that no list bounds, beyond the file's values but within 2^20.
-      {FileFormat::kSteiner, "7 1\n1 2 3\n", {1, 7, {1, 1, 1, 1, 1, 1, 1}, {{0, 1, 2}}}},
-      {FileFormat::kSteiner, "45 0\n", {0, 45, std::vector<int>(45, 1), {}}},
-      {FileFormat::kRail, "8 1\n5 1 1\n", {8, 1, {5}, {{0}, {}, {}, {}, {}, {}, {}, {}}}},
+      {Format::kSteiner, "7 1\n1 2 3\n", {1, 7, {1, 1, 1, 1, 1, 1, 1}, {{0, 1, 2}}}},
+      {Format::kSteiner, "45 0\n", {0, 45, std::vector<int>(45, 1), {}}},
+      {Format::kRail, "8 1\n5 1 1\n", {8, 1, {5}, {{0}, {}, {}, {}, {}, {}, {}, {}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FileFormatName(c.format)) + ": " + c.text);
@@ -240,10 +240,10 @@ TEST(ReadInstanceFile, JoinsTheTextOfGzipMembers) {
     SCOPED_TRACE("split at byte " + std::to_string(split));
     const std::string path = WriteTempFile(GzippedInMembers(text, split));
 
-    EXPECT_EQ(InstanceOf(ReadInstanceFile(path, FileFormat::kRow)), want);
+    EXPECT_EQ(InstanceOf(ReadInstanceFile(path, Format::kRow)), want);
 
     const FileFault fault =
-        FaultOf(WriteTempFile(GzippedInMembers(text + "7\n", split)), FileFormat::kRow);
+        FaultOf(WriteTempFile(GzippedInMembers(text + "7\n", split)), Format::kRow);
     EXPECT_EQ(fault.line(), 5);
     EXPECT_EQ(fault.text(), "unexpected text after the last row: \"7\"");
   }
@@ -255,11 +255,11 @@ TEST(ReadInstanceFile, TakesUnlistedRowsOrColumnsUpTo2To20) {
   constexpr int kMost = 1 << 20;
   const std::string text = std::to_string(kMost) + " 0\n";
 
-  const InstanceLists rail = ReadInstanceFile(WriteTempFile(text), FileFormat::kRail);
+  const InstanceLists rail = ReadInstanceFile(WriteTempFile(text), Format::kRail);
   EXPECT_EQ(rail.num_rows, kMost);
   EXPECT_EQ(rail.row_start, std::vector<std::size_t>(kMost + 1, 0));
 
-  const InstanceLists steiner = ReadInstanceFile(WriteTempFile(text), FileFormat::kSteiner);
+  const InstanceLists steiner = ReadInstanceFile(WriteTempFile(text), Format::kSteiner);
   EXPECT_EQ(steiner.num_cols, kMost);
   EXPECT_EQ(steiner.costs, std::vector<int>(kMost, 1));
 }
@@ -274,7 +274,7 @@ TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
   // one row of columns 2, 1 and 2. Row: column 1 of row 1 is 2, outside
   // 1 ... 1.
   const std::string path = WriteTempFile("3 1\n2 1 2\n");
-  const FileFault fault = FaultOf(path, FileFormat::kAuto);
+  const FileFault fault = FaultOf(path, Format::kAuto);
   const std::string text =
       "the file fits the rail and steiner formats alike: name the format to read it in";
   EXPECT_EQ(fault.kind(), FileFaultKind::kAmbiguous);
@@ -292,8 +292,8 @@ TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
   };
   for (const auto& c : alike) {
     SCOPED_TRACE(c.text);
-    const InstanceLists lists = ReadInstanceFile(WriteTempFile(c.text), FileFormat::kAuto);
-    EXPECT_EQ(lists.format, FileFormat::kRow);
+    const InstanceLists lists = ReadInstanceFile(WriteTempFile(c.text), Format::kAuto);
+    EXPECT_EQ(lists.format, Format::kRow);
     EXPECT_EQ(lists.detection, c.detection);
   }
 }
@@ -306,22 +306,22 @@ TEST(ReadInstanceFile, AsksForTheFormatWhenSeveralFitAndDiffer) {
 TEST(ReadInstanceFile, TellsFormatsThatFitApartByTheLineLayout) {
   const struct {
     const char* text;
-    FileFormat format;
+    Format format;
     const char* detection;
   } cases[] = {
       // A vertex cover laid out as randinst writes it.
-      {"2 2\n20 2\n2\n2 1\n2\n2 1\n", FileFormat::kRow,
+      {"2 2\n20 2\n2\n2 1\n2\n2 1\n", Format::kRow,
        "the file fits the row and rail formats, and its line layout is the row format's alone"},
-      {"2 2\n3 1 1\n2 0\n", FileFormat::kRail,
+      {"2 2\n3 1 1\n2 0\n", Format::kRail,
        "the file fits the row and rail formats, and its line layout is the rail format's alone"},
-      {"2 2\n1 1\n1 2\n1 1\n", FileFormat::kRow,
+      {"2 2\n1 1\n1 2\n1 1\n", Format::kRow,
        "the file fits the row, rail and steiner formats, and its line layout is the row format's "
        "alone"},
       // Either layout fits, or neither does.
-      {"1 2\n0 0\n2 1 1\n", FileFormat::kRow,
+      {"1 2\n0 0\n2 1 1\n", Format::kRow,
        "the file fits the row and rail formats; its line layout singles out none, so the row "
        "format is taken"},
-      {"2 2 3 1 1 2 0\n", FileFormat::kRow,
+      {"2 2 3 1 1 2 0\n", Format::kRow,
        "the file fits the row and rail formats; its line layout singles out none, so the row "
        "format is taken"},
   };
@@ -329,12 +329,12 @@ TEST(ReadInstanceFile, TellsFormatsThatFitApartByTheLineLayout) {
     SCOPED_TRACE(c.text);
     const std::string path = WriteTempFile(c.text);
 
-    const InstanceLists lists = ReadInstanceFile(path, FileFormat::kAuto);
+    const InstanceLists lists = ReadInstanceFile(path, Format::kAuto);
 
     EXPECT_EQ(lists.format, c.format);
     EXPECT_EQ(lists.detection, c.detection);
     const std::string one_line = WriteTempFile(OnOneLine(c.text));
-    for (const FileFormat named : kNamedFormats) {
+    for (const Format named : kNamedFormats) {
       EXPECT_EQ(OutcomeOf(path, named), OutcomeOf(one_line, named)) << FileFormatName(named);
     }
   }
@@ -387,7 +387,7 @@ TEST(ReadInstanceFile, SaysTheRowFaultOfAFileUnlessItsLayoutIsAnothersFormat) {
     SCOPED_TRACE(c.text);
     const std::string path = WriteTempFile(c.text);
 
-    const FileFault fault = FaultOf(path, FileFormat::kAuto);
+    const FileFault fault = FaultOf(path, Format::kAuto);
 
     EXPECT_EQ(fault.kind(), FileFaultKind::kMalformed);
     EXPECT_EQ(fault.line(), c.line);
@@ -396,8 +396,8 @@ TEST(ReadInstanceFile, SaysTheRowFaultOfAFileUnlessItsLayoutIsAnothersFormat) {
 
   // Cut short where the layout is plainly the Steiner format's: read so.
   const InstanceLists steiner = ReadInstanceFile(WriteTempFile("3 2\n1 2 3\n1 1 2\n"),
-                                                 FileFormat::kAuto);
-  EXPECT_EQ(steiner.format, FileFormat::kSteiner);
+                                                 Format::kAuto);
+  EXPECT_EQ(steiner.format, Format::kSteiner);
   EXPECT_EQ(steiner.detection, "the file fits the steiner format alone");
 }
 
@@ -412,50 +412,50 @@ TEST(ReadInstanceFile, NamesTheValueAndTheLineOfEachFault) {
   spread += "1 200\n";
   const std::string long_word(100, 'a');
   const struct {
-    FileFormat format;
+    Format format;
     std::string text;
     long long line;
     std::string fault;
   } cases[] = {
-      {FileFormat::kRow, "", 1, "the number of rows is missing: the file ends early"},
-      {FileFormat::kRow, "3", 1, "the number of columns is missing: the file ends early"},
-      {FileFormat::kRow, "3 4\n1 2 3\n", 2, "the cost of column 4 is missing: the file ends early"},
-      {FileFormat::kRow, "3 4\n1 2 3\n\n\n", 4,
+      {Format::kRow, "", 1, "the number of rows is missing: the file ends early"},
+      {Format::kRow, "3", 1, "the number of columns is missing: the file ends early"},
+      {Format::kRow, "3 4\n1 2 3\n", 2, "the cost of column 4 is missing: the file ends early"},
+      {Format::kRow, "3 4\n1 2 3\n\n\n", 4,
        "the cost of column 4 is missing: the file ends early"},
-      {FileFormat::kRow, "1000000000 1000000000\n1 2 3\n", 2,
+      {Format::kRow, "1000000000 1000000000\n1 2 3\n", 2,
        "the cost of column 4 is missing: the file ends early"},
-      {FileFormat::kRow, "1 2\n1 2.5\n1 1\n", 2,
+      {Format::kRow, "1 2\n1 2.5\n1 1\n", 2,
        "the cost of column 2 is not a decimal integer: \"2.5\""},
-      {FileFormat::kRow, "1 1\n\n99999999999\n", 3,
+      {Format::kRow, "1 1\n\n99999999999\n", 3,
        "the cost of column 1 does not fit an int: \"99999999999\""},
-      {FileFormat::kRow, "2 1\n1\n1 1\n-1\n", 4, "the column count of row 2 is negative: -1"},
-      {FileFormat::kRow, "2 2\n1 1\n1 1\n\n1 3\n", 5, "column 1 of row 2 is 3, outside 1 ... 2"},
-      {FileFormat::kRow, spread, 202, "column 1 of row 1 is 200, outside 1 ... 100"},
-      {FileFormat::kRow, "1 1\n1\n1 1\n  7\n", 4, "unexpected text after the last row: \"7\""},
-      {FileFormat::kRow, "1 1\n1\n1 1 +007\n", 3, "unexpected text after the last row: \"7\""},
-      {FileFormat::kRow, "1 1\n1\n1 1\nend\n", 4, "unexpected text after the last row: \"end\""},
-      {FileFormat::kRail, "3 2\n1 2 1 3\n", 2,
+      {Format::kRow, "2 1\n1\n1 1\n-1\n", 4, "the column count of row 2 is negative: -1"},
+      {Format::kRow, "2 2\n1 1\n1 1\n\n1 3\n", 5, "column 1 of row 2 is 3, outside 1 ... 2"},
+      {Format::kRow, spread, 202, "column 1 of row 1 is 200, outside 1 ... 100"},
+      {Format::kRow, "1 1\n1\n1 1\n  7\n", 4, "unexpected text after the last row: \"7\""},
+      {Format::kRow, "1 1\n1\n1 1 +007\n", 3, "unexpected text after the last row: \"7\""},
+      {Format::kRow, "1 1\n1\n1 1\nend\n", 4, "unexpected text after the last row: \"end\""},
+      {Format::kRail, "3 2\n1 2 1 3\n", 2,
        "the cost of column 2 is missing: the file ends early"},
-      {FileFormat::kRail, "2 1\n1 2\n1", 3, "row 2 of column 1 is missing: the file ends early"},
-      {FileFormat::kRail, "3 2\n1 2 1 3\n1 -1\n", 3, "the row count of column 2 is negative: -1"},
-      {FileFormat::kRail, "3 2\n1 1 3\n2 2 1 4\n", 3, "row 2 of column 2 is 4, outside 1 ... 3"},
-      {FileFormat::kRail, "2 1\n1 2 1 \x1B[2J\n", 2,
+      {Format::kRail, "2 1\n1 2\n1", 3, "row 2 of column 1 is missing: the file ends early"},
+      {Format::kRail, "3 2\n1 2 1 3\n1 -1\n", 3, "the row count of column 2 is negative: -1"},
+      {Format::kRail, "3 2\n1 1 3\n2 2 1 4\n", 3, "row 2 of column 2 is 4, outside 1 ... 3"},
+      {Format::kRail, "2 1\n1 2 1 \x1B[2J\n", 2,
        "row 2 of column 1 is not a decimal integer: \"\\x1B[2J\""},
-      {FileFormat::kRail, "3 1\n1 1 2\n5\n", 3, "unexpected text after the last column: \"5\""},
-      {FileFormat::kRail, "2000000000 1\n1 1 1\n", 1,
+      {Format::kRail, "3 1\n1 1 2\n5\n", 3, "unexpected text after the last column: \"5\""},
+      {Format::kRail, "2000000000 1\n1 1 1\n", 1,
        "the number of rows is 2000000000, more than the 5 values that the file holds"},
-      {FileFormat::kSteiner, "3 2\n1 2 3\n1 2\n", 3,
+      {Format::kSteiner, "3 2\n1 2 3\n1 2\n", 3,
        "column 3 of row 2 is missing: the file ends early"},
-      {FileFormat::kSteiner, "4 2\n1 2 3\n1 2 5\n", 3, "column 3 of row 2 is 5, outside 1 ... 4"},
-      {FileFormat::kSteiner, "3 -1\n", 1, "the number of rows is negative: -1"},
-      {FileFormat::kSteiner, "3 1\n1 2 " + long_word + "\n", 2,
+      {Format::kSteiner, "4 2\n1 2 3\n1 2 5\n", 3, "column 3 of row 2 is 5, outside 1 ... 4"},
+      {Format::kSteiner, "3 -1\n", 1, "the number of rows is negative: -1"},
+      {Format::kSteiner, "3 1\n1 2 " + long_word + "\n", 2,
        "column 3 of row 1 is not a decimal integer: \"" + long_word.substr(0, 40) + "...\""},
-      {FileFormat::kSteiner, "3 1\n1 2 3\n1\n", 3, "unexpected text after the last row: \"1\""},
-      {FileFormat::kSteiner, "2000000 0\n", 1,
+      {Format::kSteiner, "3 1\n1 2 3\n1\n", 3, "unexpected text after the last row: \"1\""},
+      {Format::kSteiner, "2000000 0\n", 1,
        "the number of columns is 2000000, more than the 2 values that the file holds"},
-      {FileFormat::kSteiner, "1048577 1\n1 2 3\n", 1,
+      {Format::kSteiner, "1048577 1\n1 2 3\n", 1,
        "the number of columns is 1048577, more than the 5 values that the file holds"},
-      {FileFormat::kRail, "1048577 0\n", 1,
+      {Format::kRail, "1048577 0\n", 1,
        "the number of rows is 1048577, more than the 2 values that the file holds"},
   };
   for (const auto& c : cases) {
@@ -503,7 +503,7 @@ TEST(ReadInstanceFile, TurnsDownDamagedGzipData) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = WriteTempFile(c.bytes);
-    for (const FileFormat format : {FileFormat::kRow, FileFormat::kAuto}) {
+    for (const Format format : {Format::kRow, Format::kAuto}) {
       const FileFault fault = FaultOf(path, format);
 
       EXPECT_EQ(fault.kind(), FileFaultKind::kMalformed);
@@ -532,7 +532,7 @@ TEST(ReadInstanceFile, NamesTheReasonAFileCannotBeOpened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
 
-    const FileFault fault = FaultOf(c.path, FileFormat::kAuto);
+    const FileFault fault = FaultOf(c.path, Format::kAuto);
 
     EXPECT_EQ(fault.kind(), FileFaultKind::kCannotOpen);
     EXPECT_EQ(fault.system_error(), c.error);
@@ -549,7 +549,7 @@ TEST(ReadInstanceFile, RefusesAPathThatHoldsANulByte) {
   const std::string file = WriteTempFile(kSmallFiles[0].text);
   const std::string path = file + std::string(1, '\0') + ".other";
 
-  const FileFault fault = FaultOf(path, FileFormat::kAuto);
+  const FileFault fault = FaultOf(path, Format::kAuto);
 
   const std::string shown = "\"" + file + "\\x00.other\"";
   EXPECT_EQ(fault.kind(), FileFaultKind::kCannotOpen);
@@ -570,7 +570,7 @@ TEST(ReadInstanceFile, NamesTheValueThatAFailedReadLeftUnread) {
   close(probe);
   if (!read_fails) GTEST_SKIP() << "a read of " << path << " does not fail here";
 
-  const FileFault fault = FaultOf(path, FileFormat::kRow);
+  const FileFault fault = FaultOf(path, Format::kRow);
 
   EXPECT_EQ(fault.kind(), FileFaultKind::kReadError);
   EXPECT_EQ(fault.system_error(), EIO);
@@ -592,7 +592,7 @@ TEST(ReadInstanceFileDeathTest, DoesNotWaitOnEndlessOrSilentFilesPastTheStopFlag
   EXPECT_EXIT(
       {
         alarm(20);
-        const FileFault fault = FaultOf("/dev/zero", FileFormat::kRow);
+        const FileFault fault = FaultOf("/dev/zero", Format::kRow);
         const std::string want =
             "/dev/zero: line 1: the number of rows is not a decimal integer: \"" + nuls + "...\"";
         if (std::string(fault.what()) != want) std::fprintf(stderr, "got: %s\n", fault.what());
@@ -615,7 +615,7 @@ TEST(ReadInstanceFileDeathTest, DoesNotWaitOnEndlessOrSilentFilesPastTheStopFlag
         control.stop = &token;
         bool stopped = false;
         try {
-          ReadInstanceFile(fifo, FileFormat::kRow, control);
+          ReadInstanceFile(fifo, Format::kRow, control);
         } catch (const FileFault& fault) {
           stopped = fault.kind() == FileFaultKind::kStopped;
         }
@@ -631,7 +631,7 @@ TEST(ReadInstanceFileDeathTest, DoesNotWaitOnEndlessOrSilentFilesPastTheStopFlag
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           std::ofstream(fifo) << "1 1\n7\n1 1\n";
         });
-        const InstanceLists lists = ReadInstanceFile(fifo, FileFormat::kRow);
+        const InstanceLists lists = ReadInstanceFile(fifo, Format::kRow);
         late_writer.join();
         std::_Exit(lists.num_rows == 1 && lists.costs == std::vector<int>{7} ? 0 : 1);
       },
@@ -686,12 +686,12 @@ TEST(ReadInstanceFile, ReadsAFifoToItsWritersEnd) {
     const std::string bytes = gzip ? Gzipped(kSmallFiles[1].text) : kSmallFiles[1].text;
     std::thread writer(WriteFifo, write_end, std::vector<std::string>{bytes}, nullptr);
 
-    const InstanceLists lists = ReadInstanceFile(path, FileFormat::kAuto);
+    const InstanceLists lists = ReadInstanceFile(path, Format::kAuto);
 
     writer.join();
     close(spare);
     EXPECT_EQ(InstanceOf(lists), kSmall);
-    EXPECT_EQ(lists.format, FileFormat::kRail);
+    EXPECT_EQ(lists.format, Format::kRail);
   }
 }
 
@@ -736,8 +736,8 @@ TEST(ReadInstanceFileDeathTest, ReadsNoFurtherThanTheFormatsNeed) {
           const int write_end = FifoWithWriter(fifo, &spare);
           const std::string bytes = gzip ? GzipMemberStart(text) : text;
           bool all_named = true;
-          for (const FileFormat format : {FileFormat::kAuto, FileFormat::kRow, FileFormat::kRail,
-                                          FileFormat::kSteiner}) {
+          for (const Format format : {Format::kAuto, Format::kRow, Format::kRail,
+                                          Format::kSteiner}) {
             // Each read takes all that was written; the next gets it anew.
             const ssize_t put = write(write_end, bytes.data(), bytes.size());
             if (put != static_cast<ssize_t>(bytes.size())) std::_Exit(2);
@@ -761,11 +761,11 @@ TEST(ReadInstanceFile, StopsWhenTheFlagIsSet) {
   const std::string path = WriteTempFile(kSmallFiles[0].text);
   std::atomic<bool> stop(false);
   StopToken clear(&stop, Clock::now(), -1.0, -1);
-  EXPECT_EQ(InstanceOf(ReadInstanceFile(path, FileFormat::kRow, {&clear})), kSmall);
+  EXPECT_EQ(InstanceOf(ReadInstanceFile(path, Format::kRow, {&clear})), kSmall);
 
   stop = true;
   StopToken set(&stop, Clock::now(), -1.0, -1);
-  const FileFault before = FaultOf(path, FileFormat::kRow, {&set});
+  const FileFault before = FaultOf(path, Format::kRow, {&set});
   EXPECT_EQ(before.kind(), FileFaultKind::kStopped);
   EXPECT_EQ(before.line(), 0);
   EXPECT_EQ(std::string(before.what()), path + ": the read was stopped");
@@ -786,7 +786,7 @@ TEST(ReadInstanceFile, StopsWhenTheFlagIsSet) {
   std::thread writer(WriteFifo, write_end, std::vector<std::string>{first, second}, &stop);
 
   StopToken later(&stop, Clock::now(), -1.0, -1);
-  const FileFault during = FaultOf(fifo, FileFormat::kRow, {&later});
+  const FileFault during = FaultOf(fifo, Format::kRow, {&later});
 
   close(spare);  // a writer still writing now fails instead of waiting
   writer.join();
@@ -858,11 +858,11 @@ TEST(ReadInstanceFile, ReadsRandomRowFilesAsRowFilesWholeOrCutShort) {
   const std::string path = WriteTempFile("");
   const auto outcome = [&path](const std::string& text) {
     std::ofstream(path, std::ios::trunc) << text;
-    return OutcomeOf(path, FileFormat::kAuto);
+    return OutcomeOf(path, Format::kAuto);
   };
   const auto format = [&path](const std::string& text) {
     std::ofstream(path, std::ios::trunc) << text;
-    return ReadInstanceFile(path, FileFormat::kAuto).format;
+    return ReadInstanceFile(path, Format::kAuto).format;
   };
   for (int i = 0; i < kFiles; i++) {
     const RandomRowFile file = DrawRowFile(&draw, false);
@@ -873,8 +873,8 @@ TEST(ReadInstanceFile, ReadsRandomRowFilesAsRowFilesWholeOrCutShort) {
         0, static_cast<int>(file.rows[kept].size()) - 1)(draw);
     const RandomRowFile cover = DrawRowFile(&draw, true);
 
-    EXPECT_EQ(format(FirstRows(file, rows)), FileFormat::kRow) << FirstRows(file, rows);
-    EXPECT_EQ(format(FirstRows(cover, cover.rows.size())), FileFormat::kRow)
+    EXPECT_EQ(format(FirstRows(file, rows)), Format::kRow) << FirstRows(file, rows);
+    EXPECT_EQ(format(FirstRows(cover, cover.rows.size())), Format::kRow)
         << FirstRows(cover, cover.rows.size());
     for (const std::string& cut : {FirstRows(file, kept), FirstRows(file, kept, columns_kept)}) {
       EXPECT_NE(outcome(cut).find("is missing: the file ends early (read as row"),
@@ -889,14 +889,14 @@ TEST(ReadInstanceFile, ReadsThePublishedInstancesInTheirFormats) {
   const struct {
     const char* folder;
     const char* file;
-    FileFormat format;
+    Format format;
     int rows, cols;
   } cases[] = {
-      {"hard", "rail507.txt", FileFormat::kRail, 507, 63009},
-      {"hard", "stn27.txt", FileFormat::kSteiner, 117, 27},
-      {"hard", "stn45.txt", FileFormat::kSteiner, 330, 45},
-      {"hard", "scpnre1.txt", FileFormat::kRow, 500, 5000},
-      {"orlib", "scp41.txt", FileFormat::kRow, 200, 1000},
+      {"hard", "rail507.txt", Format::kRail, 507, 63009},
+      {"hard", "stn27.txt", Format::kSteiner, 117, 27},
+      {"hard", "stn45.txt", Format::kSteiner, 330, 45},
+      {"hard", "scpnre1.txt", Format::kRow, 500, 5000},
+      {"orlib", "scp41.txt", Format::kRow, 200, 1000},
   };
   int found = 0;
   for (const auto& c : cases) {
@@ -906,7 +906,7 @@ TEST(ReadInstanceFile, ReadsThePublishedInstancesInTheirFormats) {
     if (path.empty()) continue;
     found++;
 
-    const InstanceLists lists = ReadInstanceFile(path, FileFormat::kAuto);
+    const InstanceLists lists = ReadInstanceFile(path, Format::kAuto);
 
     EXPECT_EQ(lists.format, c.format);
     EXPECT_EQ(lists.detection,
@@ -917,11 +917,11 @@ TEST(ReadInstanceFile, ReadsThePublishedInstancesInTheirFormats) {
     for (const std::vector<int>& row : instance.row_cols) {
       EXPECT_FALSE(row.empty());
       for (const int col : row) ASSERT_TRUE(col >= 0 && col < c.cols) << col;
-      if (c.format == FileFormat::kSteiner) {
+      if (c.format == Format::kSteiner) {
         EXPECT_EQ(row.size(), 3u);
       }
     }
-    if (c.format == FileFormat::kSteiner) {
+    if (c.format == Format::kSteiner) {
       EXPECT_EQ(lists.costs, std::vector<int>(c.cols, 1));
     }
   }
