@@ -168,7 +168,7 @@ RandomProblem DrawProblem(int num_rows, int num_cols, std::mt19937* random) {
 // Lagrangian value at its multipliers, within the margin), its reduced
 // costs are every column's, and it comes close to the bound of a run that
 // steps over every column.
-TEST(RunDual, APricingCoreGivesABoundThatHoldsForEveryColumn) {
+TEST(RunDual, APricingSetGivesABoundThatHoldsForEveryColumn) {
   std::mt19937 random(17);
   for (int trial = 0; trial < 20; trial++) {
     const RandomProblem drawn = DrawProblem(40, 2000, &random);
