@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,16 +66,17 @@ std::string TemporaryName(const std::string& folder, const std::string& prefix) 
 // of this machine, are gone: what a kill in the middle of a replacement
 // left behind. Those of a writer still running are its own.
 void ReclaimLeftOvers(const std::string& folder, const std::string& prefix) {
-  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  // Closed however the scan ends: a name's string may fail to allocate.
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+      opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (listing == nullptr) return;
-  while (const struct dirent* entry = readdir(listing)) {
+  while (const struct dirent* entry = readdir(listing.get())) {
     const std::string name = entry->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
     if (pid <= 0 || pid == getpid()) continue;
     if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
   }
-  closedir(listing);
 }
 
 // Creates a new file named after `prefix` in `folder`, as any new file is
