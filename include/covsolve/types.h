@@ -135,10 +135,14 @@ struct Advanced {
   double helper_poll_seconds = 0.002;  // (0, 60]
 };
 
+// The most threads a search starts: far above any machine's cores, and
+// few enough that starting them all takes a fraction of a second.
+constexpr int kMostThreads = 4096;
+
 struct Options {
   // Threads that search the tree of nodes (the root is bounded on the
   // calling thread alone): 0 for as many as the cores this process may use
-  // (sched_getaffinity); at most 4096, more being taken as 4096. With 1
+  // (sched_getaffinity); at most kMostThreads, more being taken as that. With 1
   // the search is the same, node for node, from run to run; with more,
   // which nodes are bounded depends on the threads' timing (the optimum
   // does not). Threads that the system will not start are done without
@@ -205,8 +209,8 @@ struct Result {
   // Why the checkpoint file could not be written ("" when each time it
   // was); the search went on without it.
   std::string checkpoint_fault;
-  // The threads that searched: Options::threads (the cores, for 0; 4096 at
-  // most), or fewer when the system would start no more (a limit on the
+  // The threads that searched: Options::threads (the cores, for 0;
+  // kMostThreads at most), or fewer when the system would start no more (a limit on the
   // processes of the user, say); 0 when the search ended before it began.
   int threads = 0;
 };

@@ -18,9 +18,6 @@ constexpr double kNoMost = std::numeric_limits<double>::infinity();
 // The ends of a decimal option's range.
 constexpr bool kOpen = true;
 constexpr bool kTaken = false;
-// A sane ceiling for threads: far above any machine's cores; Solve takes
-// more as this many.
-constexpr int kMostThreads = 4096;
 
 // The struct and the type of a field, from a pointer to it.
 template <typename>

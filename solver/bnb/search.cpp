@@ -23,10 +23,6 @@
 namespace covsolve::internal {
 namespace {
 
-// The most threads a search starts: far above any machine's cores, and
-// few enough that starting them all takes a fraction of a second.
-constexpr int kMostThreads = 4096;
-
 // The cores this process may run on; 1 when that cannot be told.
 int UsableCores() {
   cpu_set_t cores;
