@@ -26,6 +26,7 @@ enum class Status {
   kNodeLimit,    // stopped at Options::node_limit
   kInterrupted,  // stopped by Options::stop (or by a callback's exception)
   kOutOfMemory,  // memory ran out during the search: the best found before
+  kMemoryLimit,  // stopped at Options::memory_limit, the disk full too
 };
 
 // What a search shows of itself while it runs, in the instance's terms.
@@ -37,6 +38,8 @@ struct Progress {
   long long cover_cost;  // with has_cover
   bool has_bound;
   long long bound;     // the best proven lower bound, with has_bound
+  long long memory;      // bytes the process holds (its resident memory)
+  long long disk_nodes;  // of the open nodes, those kept on disk
 };
 
 class HelperLink;  // covsolve/distributed.h
@@ -133,6 +136,9 @@ struct Advanced {
   // below it for so long; the master looks for replies so often.
   double helper_seconds = 0.05;      // (0, 3600]
   double helper_poll_seconds = 0.002;  // (0, 60]
+  // The most bytes of open nodes held in memory, below what the memory
+  // limit leaves; 0: what it leaves.
+  long long node_memory = 0;  // [0, 2^62]
 };
 
 // The most threads a search starts: far above any machine's cores, and
@@ -174,6 +180,15 @@ struct Options {
   std::string checkpoint;
   double checkpoint_every = 60;
   std::string resume;
+  // The memory the process may hold, in bytes: the search keeps within it
+  // (give or take a twentieth) by keeping open nodes on disk, in a folder
+  // of its own made in `node_dir` ("": $TMPDIR, else /tmp) and removed when
+  // it ends, and stops with kMemoryLimit only when the disk takes no more
+  // either. Below 0: 90 % of what the process may use (the limit of its
+  // memory control group, or the machine's memory). Solve throws Error
+  // when the limit leaves no room for the search at all.
+  long long memory_limit = -1;
+  std::string node_dir;
   // Helpers in other processes (covsolve/distributed.h), beside `threads`;
   // its calls come from one thread of the search, one at a time. Null:
   // none. Not owned.
@@ -209,10 +224,20 @@ struct Result {
   // Why the checkpoint file could not be written ("" when each time it
   // was); the search went on without it.
   std::string checkpoint_fault;
+  // Why open nodes that the search kept on disk could not be read back
+  // ("" when each was): the search then stopped (kInterrupted), its bound
+  // still holding for the nodes lost.
+  std::string disk_fault;
   // The threads that searched: Options::threads (the cores, for 0;
   // kMostThreads at most), or fewer when the system would start no more (a limit on the
   // processes of the user, say); 0 when the search ended before it began.
   int threads = 0;
+  // The most memory the process held while the search ran (its resident
+  // memory, looked at every tenth of a second or so), and the most open
+  // nodes that it kept on disk at once, with their bytes there.
+  long long peak_memory = 0;
+  long long peak_disk_nodes = 0;
+  long long peak_disk_bytes = 0;
 };
 
 }  // namespace covsolve

@@ -224,6 +224,9 @@ constexpr OptionRecord kTable[] = {
                   "and those below it"),
     COVSOLVE_REAL(helper_poll_seconds, 0, kOpen, 60, kTaken,
                   "seconds between the master's looks for its helpers' replies"),
+    COVSOLVE_WHOLE(node_memory, 0, 1LL << 62,
+                   "the most bytes of open nodes held in memory, the rest kept on disk, below "
+                   "what the memory limit leaves; 0: what it leaves"),
 };
 
 #undef COVSOLVE_WHOLE

@@ -5,6 +5,7 @@
 
 #include "api/instance_data.h"
 #include "bnb/checkpoint.h"
+#include "bnb/node_memory.h"
 #include "bnb/search.h"
 #include "covsolve/covsolve.h"
 
@@ -82,6 +83,8 @@ const char* StatusName(Status status) {
       return "node limit";
     case Status::kInterrupted:
       return "interrupted";
+    case Status::kMemoryLimit:
+      return "memory limit";
     case Status::kOutOfMemory:
       break;
   }
@@ -96,6 +99,8 @@ Result Solve(const Instance& instance, const Options& options) {
     result = SolveInstance(detail::InstanceAccess::Of(instance), options, start);
   } catch (const CheckpointFault& fault) {
     throw Error(fault.path(), 0, fault.why());
+  } catch (const MemoryLimitFault& fault) {
+    throw Error("", 0, fault.what());
   }
   CheckResult(instance, result);
   return result;

@@ -75,7 +75,7 @@ std::string WorkMessage(const SearchShared& s, const OpenNode& node, bool set_up
   // others, and the incumbent it does not hear of, cost little too.
   out.F64(s.advanced.helper_seconds);
   out.I64(allowance);
-  EncodeNode(node, &out);
+  NodeWriter().Write(node, &out);
   return out.bytes();
 }
 
@@ -128,9 +128,8 @@ void TakeReply(Worker* w, HelperLink* link, int h, int slot, const std::string& 
         if (has_cover) SubmitCover(w, TypedIndices<CoreCol>(cols), cost);
         const std::size_t count = in.Count(1);
         std::vector<std::unique_ptr<OpenNode>> open;
-        for (std::size_t k = 0; k < count; k++) {
-          open.push_back(DecodeNode(&in, s->core.num_rows(), s->core.num_cols()));
-        }
+        NodeReader nodes(s->core.num_rows(), s->core.num_cols());
+        for (std::size_t k = 0; k < count; k++) open.push_back(nodes.ReadFramed(&in));
         if (!in.AtEnd()) throw ByteFault("bytes follow the reply");
         for (auto& node : open) {
           node->id = s->next_id++;
@@ -261,7 +260,8 @@ std::string HelperSearch::Expand(const std::string& message) {
   const long long master_cost = in.I64();
   const double seconds = in.F64();
   const long long allowance = in.I64();
-  std::unique_ptr<OpenNode> node = DecodeNode(&in, s->core.num_rows(), s->core.num_cols());
+  std::unique_ptr<OpenNode> node =
+      NodeReader(s->core.num_rows(), s->core.num_cols()).ReadFramed(&in);
   if (!in.AtEnd()) throw ByteFault("bytes follow the node");
   if (master_has_cover) s->incumbent.OfferOutside(master_cost);
 
@@ -288,7 +288,8 @@ std::string HelperSearch::Expand(const std::string& message) {
   for (CoreCol c : cols) out.I32(c.value());
   std::vector<std::unique_ptr<OpenNode>> open = s->queue.TakeAll();
   out.U64(open.size());
-  for (const auto& left : open) EncodeNode(*left, &out);
+  NodeWriter nodes;
+  for (const auto& left : open) nodes.Write(*left, &out);
   return out.bytes();
 }
 

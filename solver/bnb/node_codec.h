@@ -4,17 +4,18 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bnb/node_store.h"
 #include "problem/cover_instance.h"
 
 // Open nodes, and the search's state around them, as bytes: what a
-// checkpoint file holds and what travels between the processes of a
-// distributed search. A node is written whole (its decisions with its
-// ancestors', in core columns, and its multipliers), so that it can be
-// bounded anywhere the same core is; the bytes are little-endian whatever
-// the machine.
+// checkpoint file holds, what the open nodes kept on disk hold, and what
+// travels between the processes of a distributed search. A node is written
+// with all that it needs (its path's decisions, in core columns, and its
+// multipliers), so that it can be bounded anywhere the same core is; the
+// bytes are little-endian whatever the machine.
 
 namespace covsolve::internal {
 
@@ -27,7 +28,11 @@ class ByteWriter {
   void U64(std::uint64_t value);
   void F32(float value);
   void F64(double value);
+  // An unsigned number in 7-bit groups, the lowest first, each but the
+  // last with its top bit set: 1 byte below 128, 5 for any 32-bit value.
+  void Varint(std::uint64_t value);
   void Text(const std::string& text);
+  void Append(const char* data, std::size_t size) { bytes_.append(data, size); }
   const std::string& bytes() const { return bytes_; }
   std::string& bytes() { return bytes_; }
 
@@ -52,12 +57,16 @@ class ByteReader {
   std::uint64_t U64();
   float F32();
   double F64();
+  std::uint64_t Varint();
+  // `size` bytes, in place.
+  const char* Bytes(std::size_t size) { return Take(size); }
   std::string Text();
   // A count of items of at least `item_bytes` each that the bytes left can
   // hold, so that a damaged count cannot make a reader take memory.
   std::size_t Count(std::size_t item_bytes);
   bool AtEnd() const { return at_ == size_; }
   std::size_t at() const { return at_; }
+  std::size_t size() const { return size_; }
 
  private:
   const char* Take(std::size_t bytes);
@@ -70,12 +79,53 @@ class ByteReader {
 // tell whether bytes were written for it.
 std::uint64_t InstanceHash(const CoverInstance& instance);
 
-// Writes `node` (every decision of its path, root first).
-void EncodeNode(const OpenNode& node, ByteWriter* out);
+// Open nodes as a stream of frames, one a node: the frame's length (a
+// varint), the decision blocks of the node's path that the stream has not
+// held yet, each once and fathers first, then the node, which names its
+// own block by its number in the stream. Nodes of one tree so take about
+// the bytes they take in memory: their shared blocks once, a decision in
+// one to three bytes (the change of column from the one before), and only
+// the multipliers that are not 0, after a bit per row.
+class NodeWriter {
+ public:
+  // Appends `node`'s frame to `out`.
+  void Write(const OpenNode& node, ByteWriter* out);
 
-// Reads a node that EncodeNode wrote, for a core of `core_rows` rows and
-// `core_cols` columns; its decisions come as one block. ByteFault when the
-// bytes do not hold one for such a core.
-std::unique_ptr<OpenNode> DecodeNode(ByteReader* in, int core_rows, int core_cols);
+ private:
+  std::unordered_map<const DecisionBlock*, std::uint64_t> numbers_;  // blocks written
+  std::vector<const DecisionBlock*> unwritten_;                      // scratch
+  ByteWriter frame_;                                                  // scratch
+};
+
+// Reads the frames that one NodeWriter wrote, in order, for a core of
+// `core_rows` rows and `core_cols` columns. The nodes it makes share
+// their blocks as the written ones did.
+class NodeReader {
+ public:
+  NodeReader(int core_rows, int core_cols);
+  // The length of the frame that starts at `in`, taken off it.
+  static std::size_t FrameLength(ByteReader* in);
+  // The node of the frame (what follows its length) in `frame`, which it
+  // reads whole. ByteFault when the bytes do not hold one for such a core:
+  // a count or a number past the data, a column outside the core, a block
+  // not yet in the stream, a path that decides a column twice,
+  // multipliers not one per row.
+  std::unique_ptr<OpenNode> Read(ByteReader* frame);
+  // Reads frame and node from `in`.
+  std::unique_ptr<OpenNode> ReadFramed(ByteReader* in);
+
+ private:
+  CoreCol Column(std::uint64_t value) const;
+  const int core_rows_;
+  const int core_cols_;
+  std::vector<DecisionPath> blocks_;            // by their numbers in the stream
+  std::vector<unsigned char> decided_;          // scratch, per core column
+};
+
+// Reads a node of the first layout of checkpoints (each node whole: every
+// decision of its path root first, in five bytes, and a multiplier per
+// row), for a core of `core_rows` rows and `core_cols` columns; its
+// decisions come as one block. ByteFault as NodeReader::Read.
+std::unique_ptr<OpenNode> DecodeFirstLayoutNode(ByteReader* in, int core_rows, int core_cols);
 
 }  // namespace covsolve::internal

@@ -10,6 +10,7 @@ namespace {
 // each when it is due.
 void DoWhatIsDue(Worker* w) {
   SearchShared* s = &w->shared;
+  s->memory.KeepWithin(&s->stop);
   SearchCheaperCoversWhenDue(w);
   if (!s->options.checkpoint.empty()) SaveCheckpointWhenDue(s);
   ReportWhenDue(s, false);
@@ -20,8 +21,13 @@ void DoWhatIsDue(Worker* w) {
 void RunNodeLoop(Worker* w, const NodeLoop& loop) {
   SearchShared* s = &w->shared;
   while (!s->stop.StoppedBetweenNodes() && Clock::now() < loop.until) {
+    bool fetch = false;
     const OpenNode* father =
-        loop.wait ? s->queue.TakeNext(w->thread, &s->stop) : s->queue.TryTake(w->thread);
+        loop.wait ? s->queue.TakeNext(w->thread, &s->stop, &fetch) : s->queue.TryTake(w->thread);
+    if (father == nullptr && fetch) {
+      s->memory.Fetch(&s->stop);
+      continue;
+    }
     if (father == nullptr) return;
     RefreshDropped(w);
     ExpandNode(w, *father);

@@ -15,8 +15,9 @@ struct NodeLoop {
   bool wait = true;
   // Take no node after this moment: a helper's work is so long.
   Clock::time_point until = Clock::time_point::max();
-  // Between nodes, what is due to the search as a whole: the local
-  // search's rounds, the checkpoint, the reports to the caller.
+  // Between nodes, what is due to the search as a whole: nodes to or
+  // from disk, the local search's rounds, the checkpoint, the reports to
+  // the caller.
   bool duties = true;
 };
 

@@ -19,6 +19,9 @@ bool Before(const OpenNode& a, const OpenNode& b) {
   return a.id > b.id;
 }
 
+// The batches' heap: the least bound on top.
+bool LaterBatch(const NodeBatch& a, const NodeBatch& b) { return a.least_bound > b.least_bound; }
+
 }  // namespace
 
 bool NodeQueue::Later::operator()(const std::unique_ptr<OpenNode>& a,
@@ -32,8 +35,20 @@ NodeQueue::NodeQueue(int slots)
       held_(static_cast<std::size_t>(slots), HUGE_VAL),
       held_node_(static_cast<std::size_t>(slots)) {}
 
+void NodeQueue::Add(const OpenNode& node) {
+  memory_.store(memory_.load(std::memory_order_relaxed) + NodeBytes(node),
+                std::memory_order_relaxed);
+}
+
+void NodeQueue::Remove(const OpenNode& node) {
+  const std::uint64_t bytes = NodeBytes(node);
+  const std::uint64_t now = memory_.load(std::memory_order_relaxed);
+  memory_.store(now > bytes ? now - bytes : 0, std::memory_order_relaxed);
+}
+
 void NodeQueue::File(int thread, std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
+  Add(*node);
   if (dive_[thread] == nullptr) {
     dive_[thread] = std::move(node);
     UpdateSmallest();
@@ -66,6 +81,7 @@ void NodeQueue::Requeue(int slot) {
 
 void NodeQueue::FileShared(std::unique_ptr<OpenNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
+  Add(*node);
   heap_.push_back(std::move(node));
   std::push_heap(heap_.begin(), heap_.end(), later_);
   UpdateSmallest();
@@ -87,20 +103,24 @@ const OpenNode* NodeQueue::HoldFor(int slot, std::unique_ptr<OpenNode> node) {
 }
 
 bool NodeQueue::Idle() const {
-  if (!heap_.empty()) return false;
+  if (!heap_.empty() || !batches_.empty() || moving_nodes_ > 0) return false;
   for (std::size_t t = 0; t < dive_.size(); t++) {
     if (dive_[t] != nullptr || held_[t] != HUGE_VAL) return false;
   }
   return true;
 }
 
-const OpenNode* NodeQueue::TakeNext(int thread, StopToken* stop) {
+const OpenNode* NodeQueue::TakeNext(int thread, StopToken* stop, bool* fetch) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::unique_ptr<OpenNode> node = std::move(dive_[thread]);
   while (node == nullptr) {
     if (!heap_.empty()) {
       node = PopBest();
       break;
+    }
+    if (!batches_.empty() && fetch != nullptr) {
+      *fetch = true;
+      return nullptr;
     }
     if (Idle()) {
       filed_.notify_all();  // the others are done too
@@ -132,6 +152,7 @@ std::vector<std::unique_ptr<OpenNode>> NodeQueue::TakeAll() {
   }
   for (auto& node : heap_) nodes.push_back(std::move(node));
   heap_.clear();
+  memory_.store(0, std::memory_order_relaxed);
   UpdateSmallest();
   return nodes;
 }
@@ -146,6 +167,7 @@ void NodeQueue::Done(int thread) {
   std::unique_ptr<OpenNode> expanded;
   std::lock_guard<std::mutex> lock(mutex_);
   expanded = std::move(held_node_[thread]);
+  if (expanded != nullptr) Remove(*expanded);
   held_[thread] = HUGE_VAL;
   UpdateSmallest();
   if (Idle()) filed_.notify_all();
@@ -164,15 +186,119 @@ void NodeQueue::Wake() {
 
 long long NodeQueue::size() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  long long open = static_cast<long long>(heap_.size());
+  long long open = static_cast<long long>(heap_.size()) + disk_nodes();
   for (const auto& node : dive_) open += node != nullptr ? 1 : 0;
   return open;
+}
+
+long long NodeQueue::NodesInMemory() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  long long nodes = static_cast<long long>(heap_.size());
+  for (std::size_t t = 0; t < dive_.size(); t++) {
+    nodes += (dive_[t] != nullptr ? 1 : 0) + (held_node_[t] != nullptr ? 1 : 0);
+  }
+  return nodes;
+}
+
+void NodeQueue::TakeWorst(std::uint64_t bytes, std::vector<std::unique_ptr<OpenNode>>* nodes,
+                          std::uint64_t* taken) {
+  nodes->clear();
+  *taken = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::size_t open = heap_.size();
+  if (open < 2) return;
+  // The nodes to go, about as many as `bytes` holds at the nodes' mean
+  // memory, are found in linear time (the heap may hold millions, and the
+  // lock is held): they are moved to the array's end, unsorted, and what
+  // is left is made a heap again.
+  const std::uint64_t mean = std::max<std::uint64_t>(1, memory() / open);
+  const std::size_t going =
+      static_cast<std::size_t>(std::min<std::uint64_t>(open - 1, std::max<std::uint64_t>(1, bytes / mean)));
+  const auto before = [](const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& b) {
+    return Before(*a, *b);
+  };
+  const auto first_going = heap_.end() - static_cast<std::ptrdiff_t>(going);
+  std::nth_element(heap_.begin(), first_going, heap_.end(), before);
+  std::sort(first_going, heap_.end(), before);
+  for (auto node = first_going; node != heap_.end(); ++node) {
+    *taken += NodeBytes(**node);
+    Remove(**node);
+    moving_bound_ = std::min(moving_bound_, (*node)->bound);
+    nodes->push_back(std::move(*node));
+  }
+  heap_.erase(first_going, heap_.end());
+  std::make_heap(heap_.begin(), heap_.end(), later_);
+  moving_nodes_ += static_cast<long long>(nodes->size());
+  disk_nodes_.store(disk_nodes_.load(std::memory_order_relaxed) +
+                        static_cast<long long>(nodes->size()),
+                    std::memory_order_relaxed);
+  UpdateSmallest();
+}
+
+void NodeQueue::Stored(const NodeBatch& batch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  batches_.push_back(batch);
+  std::push_heap(batches_.begin(), batches_.end(), LaterBatch);
+  moving_nodes_ -= batch.nodes;
+  if (moving_nodes_ <= 0) moving_bound_ = HUGE_VAL;
+  UpdateSmallest();
+}
+
+void NodeQueue::Returned(std::vector<std::unique_ptr<OpenNode>> nodes) {
+  FileBatch(std::move(nodes));
+}
+
+void NodeQueue::AddBatch(const NodeBatch& batch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  batches_.push_back(batch);
+  std::push_heap(batches_.begin(), batches_.end(), LaterBatch);
+  disk_nodes_.store(disk_nodes_.load(std::memory_order_relaxed) + batch.nodes,
+                    std::memory_order_relaxed);
+  UpdateSmallest();
+}
+
+bool NodeQueue::TakeBatch(bool any, NodeBatch* batch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (batches_.empty()) return false;
+  if (!any && !heap_.empty() && !(batches_.front().least_bound < heap_.front()->bound)) {
+    return false;
+  }
+  std::pop_heap(batches_.begin(), batches_.end(), LaterBatch);
+  *batch = std::move(batches_.back());
+  batches_.pop_back();
+  moving_nodes_ += batch->nodes;
+  moving_bound_ = std::min(moving_bound_, batch->least_bound);
+  UpdateSmallest();
+  return true;
+}
+
+void NodeQueue::FileBatch(std::vector<std::unique_ptr<OpenNode>> nodes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& node : nodes) {
+    Add(*node);
+    heap_.push_back(std::move(node));
+    std::push_heap(heap_.begin(), heap_.end(), later_);
+  }
+  moving_nodes_ -= static_cast<long long>(nodes.size());
+  if (moving_nodes_ <= 0) moving_bound_ = HUGE_VAL;
+  disk_nodes_.store(disk_nodes_.load(std::memory_order_relaxed) -
+                        static_cast<long long>(nodes.size()),
+                    std::memory_order_relaxed);
+  UpdateSmallest();
+  filed_.notify_all();
+}
+
+bool NodeQueue::HasBatches() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !batches_.empty();
 }
 
 void NodeQueue::UpdateSmallest() {
   // The heap's first node has its smallest whole bound, if not its
   // smallest bound.
   double smallest = heap_.empty() ? HUGE_VAL : heap_.front()->bound;
+  smallest = std::min(smallest, moving_bound_);
+  if (!batches_.empty()) smallest = std::min(smallest, batches_.front().least_bound);
   for (std::size_t t = 0; t < dive_.size(); t++) {
     if (dive_[t] != nullptr) smallest = std::min(smallest, dive_[t]->bound);
     smallest = std::min(smallest, held_[t]);
@@ -186,15 +312,20 @@ void NodeQueue::Clear() {
   for (auto& node : dive_) node.reset();
   for (auto& node : held_node_) node.reset();
   held_.assign(held_.size(), HUGE_VAL);
+  memory_.store(0, std::memory_order_relaxed);
   UpdateSmallest();
 }
 
-void NodeQueue::ForEachNode(const std::function<void(const OpenNode&)>& visit) const {
+void NodeQueue::ForEachNode(const std::function<void(const OpenNode&)>& visit,
+                            const std::function<void(const NodeBatch&)>& batch) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& node : heap_) visit(*node);
   for (std::size_t t = 0; t < dive_.size(); t++) {
     if (dive_[t] != nullptr) visit(*dive_[t]);
     if (held_node_[t] != nullptr) visit(*held_node_[t]);
+  }
+  if (batch) {
+    for (const NodeBatch& on_disk : batches_) batch(on_disk);
   }
 }
 

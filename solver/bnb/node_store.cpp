@@ -38,6 +38,20 @@ PackedMultipliers::PackedMultipliers(const std::vector<float>& dense)
   }
 }
 
+bool PackedMultipliers::Assign(int rows, std::vector<std::uint64_t> nonzero,
+                               std::vector<float> values) {
+  if (rows < 0 || nonzero.size() != (static_cast<std::size_t>(rows) + 63) / 64) return false;
+  std::size_t count = 0;
+  for (std::uint64_t word : nonzero) count += static_cast<std::size_t>(__builtin_popcountll(word));
+  const int tail = rows % 64;
+  if (tail != 0 && (nonzero.back() >> tail) != 0) return false;
+  if (count != values.size()) return false;
+  rows_ = rows;
+  nonzero_ = std::move(nonzero);
+  values_ = std::move(values);
+  return true;
+}
+
 void PackedMultipliers::Unpack(std::vector<float>* dense) const {
   dense->assign(static_cast<std::size_t>(rows_), 0.0f);
   std::size_t next = 0;
@@ -46,6 +60,21 @@ void PackedMultipliers::Unpack(std::vector<float>* dense) const {
       (*dense)[word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))] = values_[next++];
     }
   }
+}
+
+std::size_t NodeBytes(const OpenNode& node) {
+  // glibc's malloc adds a word to each allocation and rounds it to 16.
+  const auto allocated = [](std::size_t bytes) {
+    return bytes == 0 ? 0 : (bytes + sizeof(std::size_t) + 15) / 16 * 16;
+  };
+  std::size_t bytes = allocated(sizeof(OpenNode)) +
+                      allocated(node.multipliers.nonzero().capacity() * sizeof(std::uint64_t)) +
+                      allocated(node.multipliers.values().capacity() * sizeof(float)) +
+                      allocated(node.orbit.capacity() * sizeof(CoreCol));
+  if (const DecisionBlock* own = node.path.get()) {
+    bytes += allocated(sizeof(DecisionBlock)) + allocated(own->decisions.capacity() * sizeof(Decision));
+  }
+  return bytes;
 }
 
 }  // namespace covsolve::internal

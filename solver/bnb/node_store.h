@@ -78,7 +78,18 @@ class PackedMultipliers {
   explicit PackedMultipliers(const std::vector<float>& dense);
   explicit PackedMultipliers(const IndexedVector<CoreRow, float>& dense)
       : PackedMultipliers(dense.plain()) {}
+  // Packed from its parts: a bit per row (64 a word, row i at bit i % 64
+  // of word i / 64) and the values of the rows whose bit is set, in the
+  // rows' order. False, leaving it as it was, when they do not agree (a
+  // bit past the last row, or a count of bits other than of values).
+  bool Assign(int rows, std::vector<std::uint64_t> nonzero, std::vector<float> values);
   int rows() const { return rows_; }
+  const std::vector<std::uint64_t>& nonzero() const { return nonzero_; }
+  const std::vector<float>& values() const { return values_; }
+  // The memory its parts take.
+  std::size_t bytes() const {
+    return nonzero_.capacity() * sizeof(std::uint64_t) + values_.capacity() * sizeof(float);
+  }
   // One multiplier per row into *dense.
   void Unpack(std::vector<float>* dense) const;
   void Unpack(IndexedVector<CoreRow, float>* dense) const { Unpack(&dense->plain()); }
@@ -105,5 +116,11 @@ struct OpenNode {
   int depth = 0;       // the root is 1
   long long id = 0;    // in the order the nodes were made
 };
+
+// The memory `node` takes: its parts, with the allocator's overhead of
+// each, and its own block of decisions (the one below its father's, which
+// its sons share; the blocks above it are counted with the nodes that made
+// them).
+std::size_t NodeBytes(const OpenNode& node);
 
 }  // namespace covsolve::internal

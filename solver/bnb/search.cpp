@@ -1,11 +1,14 @@
 #include "bnb/search.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -14,6 +17,7 @@
 #include "bnb/node_expansion.h"
 #include "bnb/node_loop.h"
 #include "bnb/primal_heuristics.h"
+#include "problem/file_replacement.h"
 #include "problem/reduction.h"
 
 // Glossary. The core is what the reduction leaves of the instance; the
@@ -150,14 +154,7 @@ void RunGuarded(SearchShared* s, const Work& work) {
 // The root on the calling thread, then the tree on `threads` threads (the
 // calling one and threads - 1 more, each with its own scratch) and the
 // helpers' thread, if the search has helpers.
-void RunSearch(SearchShared* s, Worker* first, std::vector<std::unique_ptr<OpenNode>>* resumed) {
-  // The nodes of a checkpoint are open from the start, so that their
-  // bounds count however soon the search stops.
-  const bool resuming = resumed != nullptr;
-  if (resuming) {
-    for (auto& node : *resumed) s->queue.File(first->thread, std::move(node));
-    resumed->clear();
-  }
+void RunSearch(SearchShared* s, Worker* first, bool resuming) {
   RootMultipliers root;
   if (!BoundRoot(first, &root, !resuming)) return;
   if (!RefinementDives(s->core, s->advanced)) RefineIncumbent(first, root.u, root.rc);
@@ -295,6 +292,34 @@ StartCover FirstCover(const StartCover& start, const Checkpoint& resumed) {
   return first;
 }
 
+// The open nodes of the checkpoint `resumed`, read from `path`, filed in
+// the search as they are read (and sent to disk as its memory requires),
+// the first as `first`'s dive, as the search left them; and its batches
+// on disk listed. The files of those batches are the checkpoint's; when
+// the search writes its checkpoints to the same file, they are its own.
+void Resume(const std::string& path, Checkpoint* resumed, SearchShared* s, Worker* first) {
+  std::set<std::string> batches;
+  DecodeOpenNodes(
+      path, s->reduced, resumed,
+      [s, first](std::unique_ptr<OpenNode> node) {
+        s->queue.File(first->thread, std::move(node));
+        s->memory.KeepWithin(&s->stop);
+      },
+      [s, &batches](const NodeBatch& batch) {
+        s->queue.AddBatch(batch);
+        batches.insert(batch.name);
+      });
+  if (s->options.checkpoint.empty() || batches.empty()) return;
+  int error = 0;
+  struct stat from = {};
+  struct stat to = {};
+  if (stat(CheckpointNodeFolder(FollowLinks(path, &error)).c_str(), &from) == 0 &&
+      stat(CheckpointNodeFolder(FollowLinks(s->options.checkpoint, &error)).c_str(), &to) == 0 &&
+      from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+    s->checkpoint_batches = std::move(batches);
+  }
+}
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -330,7 +355,6 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   }
   result.core_rows = reduced.core.num_rows();
   result.core_columns = reduced.core.num_cols();
-  if (!options.resume.empty()) DecodeOpenNodes(options.resume, reduced, &resumed);
   const StartCover first = FirstCover(start, resumed);
   const int threads =
       std::min(kMostThreads, options.threads > 0 ? options.threads : UsableCores());
@@ -345,8 +369,11 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   if (first.given) s.incumbent.OfferOutside(reduced.CoreCost(first.cost));
   {
     Worker worker(&s, 0);
+    std::string why;
+    if (!s.memory.Start(&why)) throw MemoryLimitFault(why);
+    if (!options.resume.empty()) Resume(options.resume, &resumed, &s, &worker);
     try {
-      RunSearch(&s, &worker, options.resume.empty() ? nullptr : &resumed.open);
+      RunSearch(&s, &worker, !options.resume.empty());
     } catch (const std::bad_alloc&) {
       // On the calling thread, before the tree's threads: the root's
       // bounding or filing. What the queue holds still bounds every cover
@@ -357,8 +384,12 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   if (s.failure) std::rethrow_exception(s.failure);
   // The last checkpoint: where the search ended (nothing open when it is
   // over), so that a run stopped by a limit or a signal can go on.
-  if (!options.checkpoint.empty()) SaveCheckpoint(&s);
+  if (!options.checkpoint.empty()) SaveCheckpoint(&s, true);
   FillStatusAndBound(s, &result);
+  result.peak_memory = static_cast<long long>(s.memory.peak_resident());
+  result.peak_disk_nodes = s.memory.peak_disk_nodes();
+  result.peak_disk_bytes = static_cast<long long>(s.memory.peak_disk_bytes());
+  result.disk_fault = s.memory.disk_fault();
   result.nodes += resumed.nodes;
   result.checkpoint_fault = std::move(s.checkpoint_fault);
   result.threads = s.threads_started.load();

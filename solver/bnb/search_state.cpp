@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "problem/memory_use.h"
+
 namespace covsolve::internal {
 namespace {
 
@@ -40,6 +42,8 @@ void ReportProgress(SearchShared* s, double now) {
   // says nothing).
   progress.has_bound = s->bounded.load() && GlobalBound(*s, &progress.bound);
   if (progress.has_bound) progress.bound = s->reduced.InstanceCost(progress.bound);
+  progress.memory = static_cast<long long>(ResidentBytes());
+  progress.disk_nodes = s->queue.disk_nodes();
   s->options.on_progress(progress);
 }
 
@@ -58,6 +62,7 @@ SearchShared::SearchShared(const ReducedInstance& reduced_instance, const Option
       threads_started(thread_count),
       stop(search_options.stop, started, search_options.time_limit, search_options.node_limit),
       queue(thread_count + helper_count),
+      memory(search_options, reduced_instance.core, &queue),
       next_progress(kProgressInterval) {}
 
 Worker::Worker(SearchShared* shared_search, int thread_index)
@@ -123,8 +128,10 @@ void ReportWhenDue(SearchShared* s, bool force) {
   options.on_cover(s->reduced.InstanceCost(held.cost), columns);
 }
 
-void SaveCheckpoint(SearchShared* s) {
+void SaveCheckpoint(SearchShared* s, bool last) {
   std::lock_guard<std::mutex> lock(s->checkpoint_mutex);
+  // No node moves to or from disk while the checkpoint lists them.
+  std::lock_guard<std::mutex> moving(s->memory.moving());
   // A checkpoint that cannot be written costs the search nothing but
   // itself: not even memory that runs out for its bytes.
   try {
@@ -139,7 +146,8 @@ void SaveCheckpoint(SearchShared* s) {
       checkpoint.cover =
           held.outside ? s->start.columns : s->reduced.InstanceColumns(held.columns);
     }
-    WriteCheckpoint(s->options.checkpoint, checkpoint, s->queue);
+    WriteCheckpoint(s->options.checkpoint, checkpoint, &s->queue, &s->checkpoint_batches,
+                    last ? nullptr : &s->stop);
   } catch (const CheckpointFault& fault) {
     if (s->checkpoint_fault.empty()) s->checkpoint_fault = fault.why();
   } catch (const std::bad_alloc&) {
@@ -155,7 +163,7 @@ void SaveCheckpointWhenDue(SearchShared* s) {
   if (now < due) return;
   // One thread writes it; the others see the next time at once.
   if (!s->next_checkpoint.compare_exchange_strong(due, now + s->options.checkpoint_every)) return;
-  SaveCheckpoint(s);
+  SaveCheckpoint(s, false);
 }
 
 }  // namespace covsolve::internal

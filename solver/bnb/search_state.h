@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "bnb/checkpoint.h"
 #include "bnb/incumbent.h"
 #include "bnb/node_bounder.h"
+#include "bnb/node_memory.h"
 #include "bnb/node_queue.h"
 #include "bnb/subproblem.h"
 #include "covsolve/types.h"
@@ -59,6 +61,7 @@ struct SearchShared {
   Incumbent incumbent;
   RootFixing root_fixing;  // kept by the root, read by every thread after
   NodeQueue queue;
+  NodeMemory memory;  // keeps the queue's nodes within the memory limit
   std::atomic<long long> next_id{0};
   std::atomic<bool> bounded{false};    // the root's run has ended
   std::atomic<int> cover_searches{0};  // the local search's rounds begun
@@ -72,8 +75,9 @@ struct SearchShared {
   long long resumed_nodes = 0;
   double resumed_seconds = 0.0;
   std::atomic<double> next_checkpoint{HUGE_VAL};
-  std::mutex checkpoint_mutex;   // one writer at a time, over the fault too
+  std::mutex checkpoint_mutex;   // one writer at a time, over what follows too
   std::string checkpoint_fault;  // the first write that failed
+  std::set<std::string> checkpoint_batches;  // the node files the last one named
 
   // Reports to the caller (Options::on_progress and on_cover), one at a
   // time under report_mutex, made between nodes: the threads read without
@@ -125,8 +129,9 @@ void ReportWhenDue(SearchShared* s, bool force);
 
 // Writes the search's checkpoint now (the nodes the threads hold counted
 // among the open ones). A write that fails is kept in checkpoint_fault and
-// the search goes on.
-void SaveCheckpoint(SearchShared* s);
+// the search goes on. One that is not the `last` is given up when the
+// search stops while it is written (the last one follows).
+void SaveCheckpoint(SearchShared* s, bool last);
 
 // Writes it when one is due; between nodes.
 void SaveCheckpointWhenDue(SearchShared* s);

@@ -1,7 +1,9 @@
-// Open nodes as bytes (bnb/node_codec.h), as checkpoints and the processes
-// of a distributed search hold them: each type little-endian, a node read
-// back as it was written and refused when its bytes are cut or do not fit
-// the core, and the instance's hash that tells whose bytes they are.
+// Open nodes as bytes (bnb/node_codec.h), as checkpoints, the nodes kept on
+// disk and the processes of a distributed search hold them: each type
+// little-endian, a node read back as it was written (each block of a
+// stream once) and refused when its bytes are cut or do not fit the core,
+// the first layout of checkpoints still read, and the instance's hash that
+// tells whose bytes they are.
 #include "bnb/node_codec.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,17 @@ TEST(ByteWriter, WritesEachTypeLittleEndianAndTheReaderReadsItBack) {
       {"Text empty", [](ByteWriter* out) { out->Text(""); },
        Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}),
        [](ByteReader* in) { EXPECT_EQ(in->Text(), ""); }},
+      {"Varint 0", [](ByteWriter* out) { out->Varint(0); }, Bytes({0x00}),
+       [](ByteReader* in) { EXPECT_EQ(in->Varint(), 0u); }},
+      {"Varint 127, in one byte", [](ByteWriter* out) { out->Varint(127); }, Bytes({0x7F}),
+       [](ByteReader* in) { EXPECT_EQ(in->Varint(), 127u); }},
+      {"Varint 128, in two", [](ByteWriter* out) { out->Varint(128); }, Bytes({0x80, 0x01}),
+       [](ByteReader* in) { EXPECT_EQ(in->Varint(), 128u); }},
+      {"Varint 300", [](ByteWriter* out) { out->Varint(300); }, Bytes({0xAC, 0x02}),
+       [](ByteReader* in) { EXPECT_EQ(in->Varint(), 300u); }},
+      {"Varint 2^64 - 1, in ten", [](ByteWriter* out) { out->Varint(~0ULL); },
+       Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+       [](ByteReader* in) { EXPECT_EQ(in->Varint(), ~0ULL); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +137,13 @@ TEST(ByteReader, RefusesReadsPastTheEndAndCountsTheBytesCannotHold) {
        [](ByteReader* in) { in->Count(1); }},
       {"a text of 5 bytes in 4", Bytes({5, 0, 0, 0, 0, 0, 0, 0}) + "abcd",
        [](ByteReader* in) { in->Text(); }},
+      {"a Varint whose last byte is missing", Bytes({0x80, 0x80}),
+       [](ByteReader* in) { in->Varint(); }},
+      {"a Varint past 64 bits", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
+       [](ByteReader* in) { in->Varint(); }},
+      {"a Varint of eleven bytes",
+       Bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+       [](ByteReader* in) { in->Varint(); }},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
@@ -226,33 +246,85 @@ void ExpectNodeOf(const OpenNode& node, const NodeCase& c) {
   EXPECT_EQ(multipliers, c.multipliers);
 }
 
+// A node's frame, written by a writer of its own.
+std::string FrameOf(const OpenNode& node) {
+  ByteWriter out;
+  NodeWriter().Write(node, &out);
+  return out.bytes();
+}
+
+std::unique_ptr<OpenNode> ReadFrame(const std::string& bytes, int rows, int cols) {
+  ByteReader in(bytes.data(), bytes.size());
+  std::unique_ptr<OpenNode> node = NodeReader(rows, cols).ReadFramed(&in);
+  if (!in.AtEnd()) throw ByteFault("bytes follow the frame");
+  return node;
+}
+
 // Read back for its core, a node is the one written, its decisions those
 // of its whole path, root first; written again, its bytes are the same.
 // Nodes written one after the other are read back one after the other.
 TEST(NodeCodec, ReadsBackTheNodeWritten) {
-  ByteWriter all;
   for (const NodeCase& c : kNodes) {
     SCOPED_TRACE(c.name);
-    ByteWriter out;
-    EncodeNode(*NodeOf(c), &out);
-    ByteReader in(out.bytes().data(), out.bytes().size());
+    const std::string bytes = FrameOf(*NodeOf(c));
     const int rows = static_cast<int>(c.multipliers.size());
 
-    const std::unique_ptr<OpenNode> node = DecodeNode(&in, rows, c.core_cols);
+    const std::unique_ptr<OpenNode> node = ReadFrame(bytes, rows, c.core_cols);
 
     ExpectNodeOf(*node, c);
-    EXPECT_TRUE(in.AtEnd());
-    ByteWriter again;
-    EncodeNode(*node, &again);
-    EXPECT_EQ(again.bytes(), out.bytes());
-    all.bytes() += out.bytes();
+    EXPECT_EQ(FrameOf(*node), bytes);
   }
-  ByteReader in(all.bytes().data(), all.bytes().size());
+  // Each case twice in one stream: the second frame names the blocks
+  // the first brought.
   for (const NodeCase& c : kNodes) {
     SCOPED_TRACE(c.name);
-    ExpectNodeOf(*DecodeNode(&in, static_cast<int>(c.multipliers.size()), c.core_cols), c);
+    ByteWriter twice;
+    NodeWriter writer;
+    const std::unique_ptr<OpenNode> node = NodeOf(c);
+    writer.Write(*node, &twice);
+    writer.Write(*node, &twice);
+    ByteReader in(twice.bytes().data(), twice.bytes().size());
+    NodeReader reader(static_cast<int>(c.multipliers.size()), c.core_cols);
+    ExpectNodeOf(*reader.ReadFramed(&in), c);
+    ExpectNodeOf(*reader.ReadFramed(&in), c);
+    EXPECT_TRUE(in.AtEnd());
   }
-  EXPECT_TRUE(in.AtEnd());
+}
+
+// Two sons below a long path: the stream holds the path's blocks once, in
+// the first son's frame, and the nodes read back share them as the
+// written ones did; a node that names a block the stream has not held is
+// refused.
+TEST(NodeCodec, AStreamHoldsEachBlockOnceAndTheNodesReadShareThem) {
+  DecisionPath father;
+  for (int depth = 0; depth < 50; depth++) {
+    father = DecisionPath::Make(father, {Decided(2 * depth, true), Decided(2 * depth + 1, false)});
+  }
+  OpenNode left;
+  left.path = DecisionPath::Make(father, {Decided(100, true)});
+  left.multipliers = PackedMultipliers(std::vector<float>{1.0f, 0.0f});
+  OpenNode right;
+  right.path = DecisionPath::Make(father, {Decided(100, false), Decided(101, false)});
+  right.multipliers = PackedMultipliers(std::vector<float>{0.0f, 2.0f});
+  ByteWriter out;
+  NodeWriter writer;
+  writer.Write(left, &out);
+  const std::size_t first = out.bytes().size();
+  writer.Write(right, &out);
+  const std::size_t second = out.bytes().size() - first;
+  EXPECT_GT(first, 150u);  // fifty blocks of two decisions
+  EXPECT_LT(second, 40u);  // one block of two
+  ByteReader in(out.bytes().data(), out.bytes().size());
+  NodeReader reader(2, 102);
+  const std::unique_ptr<OpenNode> read_left = reader.ReadFramed(&in);
+  const std::unique_ptr<OpenNode> read_right = reader.ReadFramed(&in);
+  EXPECT_EQ(PathDecisions(read_left->path), PathDecisions(left.path));
+  EXPECT_EQ(PathDecisions(read_right->path), PathDecisions(right.path));
+  EXPECT_EQ(read_left->path.get()->parent.get(), read_right->path.get()->parent.get());
+  // The second frame alone, to a reader that has not seen the first.
+  const std::string alone = out.bytes().substr(first);
+  ByteReader cut(alone.data(), alone.size());
+  EXPECT_THROW(NodeReader(2, 102).ReadFramed(&cut), ByteFault);
 }
 
 // Bytes cut short anywhere are refused; so are nodes that name a column
@@ -263,13 +335,11 @@ TEST(NodeCodec, ReadsBackTheNodeWritten) {
 TEST(NodeCodec, RefusesNodesCutShortOrOutsideTheCore) {
   for (const NodeCase& c : kNodes) {
     SCOPED_TRACE(c.name);
-    ByteWriter out;
-    EncodeNode(*NodeOf(c), &out);
-    const std::string& bytes = out.bytes();
+    const std::string bytes = FrameOf(*NodeOf(c));
     for (std::size_t length = 0; length < bytes.size(); length++) {
       SCOPED_TRACE(testing::Message() << length << " of " << bytes.size() << " bytes");
-      ByteReader in(bytes.data(), length);
-      EXPECT_THROW(DecodeNode(&in, static_cast<int>(c.multipliers.size()), c.core_cols),
+      EXPECT_THROW(ReadFrame(bytes.substr(0, length), static_cast<int>(c.multipliers.size()),
+                             c.core_cols),
                    ByteFault);
     }
   }
@@ -284,7 +354,6 @@ TEST(NodeCodec, RefusesNodesCutShortOrOutsideTheCore) {
         two_rows, 0}, 10},
       {{"column 9 in the last block", 1.0, 3, 1, 2, {}, false, {{Decided(3, true)}, {Decided(9, false)}},
         two_rows, 0}, 10},
-      {{"a column below 0 in the orbit", 1.0, 2, 1, 2, {2, -1}, false, {}, two_rows, 0}, 0},
       {{"column 3 decided in two blocks", 1.0, 3, 1, 2, {}, false,
         {{Decided(3, true)}, {Decided(3, false)}}, two_rows, 0}, 0},
       {{"column 3 decided twice in one block", 1.0, 2, 1, 2, {}, false,
@@ -292,65 +361,108 @@ TEST(NodeCodec, RefusesNodesCutShortOrOutsideTheCore) {
   };
   for (const auto& c : columns) {
     SCOPED_TRACE(c.node.name);
-    ByteWriter out;
-    EncodeNode(*NodeOf(c.node), &out);
-    const std::string& bytes = out.bytes();
+    const std::string bytes = FrameOf(*NodeOf(c.node));
     for (const int core_cols : {9, 10, 100}) {
       SCOPED_TRACE(testing::Message() << "a core of " << core_cols << " columns");
-      ByteReader in(bytes.data(), bytes.size());
       if (c.fits > 0 && core_cols >= c.fits) {
-        EXPECT_NO_THROW(DecodeNode(&in, 2, core_cols));
+        EXPECT_NO_THROW(ReadFrame(bytes, 2, core_cols));
       } else {
-        EXPECT_THROW(DecodeNode(&in, 2, core_cols), ByteFault);
+        EXPECT_THROW(ReadFrame(bytes, 2, core_cols), ByteFault);
       }
     }
   }
   const NodeCase& seventy = kNodes[1];
-  ByteWriter out;
-  EncodeNode(*NodeOf(seventy), &out);
+  const std::string bytes = FrameOf(*NodeOf(seventy));
   for (const int core_rows : {0, 69, 71}) {
     SCOPED_TRACE(testing::Message() << "a core of " << core_rows << " rows");
-    ByteReader in(out.bytes().data(), out.bytes().size());
-    EXPECT_THROW(DecodeNode(&in, core_rows, seventy.core_cols), ByteFault);
+    EXPECT_THROW(ReadFrame(bytes, core_rows, seventy.core_cols), ByteFault);
   }
 }
 
+// A node fits the core when every column is one of its columns and
+// decided once along its path, and it has one multiplier per row.
+void ExpectFitsTheCore(const OpenNode& node, int rows, int cols) {
+  const int branch = node.branch.value();
+  EXPECT_TRUE(branch == -1 || (branch >= 0 && branch < cols));
+  for (CoreCol col : node.orbit) EXPECT_TRUE(col.value() >= 0 && col.value() < cols) << col;
+  std::set<int> decided;
+  for (const std::pair<int, bool>& decision : PathDecisions(node.path)) {
+    EXPECT_LT(decision.first, cols);
+    EXPECT_TRUE(decided.insert(decision.first).second) << decision.first << " twice";
+  }
+  EXPECT_EQ(node.multipliers.rows(), rows);
+  std::vector<float> multipliers;
+  node.multipliers.Unpack(&multipliers);
+  EXPECT_EQ(multipliers.size(), static_cast<std::size_t>(rows));
+}
+
 // Whatever single byte is altered, reading either refuses the bytes or
-// gives a node that fits the core: every column one of its columns and
-// decided once, one multiplier per row.
+// gives a node that fits the core.
 TEST(NodeCodec, ANodeReadFromAlteredBytesFitsTheCoreOrIsRefused) {
   const NodeCase& c = kNodes[1];
   const int rows = static_cast<int>(c.multipliers.size());
-  ByteWriter out;
-  EncodeNode(*NodeOf(c), &out);
+  const std::string written = FrameOf(*NodeOf(c));
   int refused = 0;
-  for (std::size_t at = 0; at < out.bytes().size(); at++) {
+  for (std::size_t at = 0; at < written.size(); at++) {
     for (const int flip : {0x01, 0x80, 0xFF}) {
       SCOPED_TRACE(testing::Message() << "byte " << at << " xor " << flip);
-      std::string bytes = out.bytes();
+      std::string bytes = written;
       bytes[at] = static_cast<char>(bytes[at] ^ flip);
-      ByteReader in(bytes.data(), bytes.size());
       std::unique_ptr<OpenNode> node;
       try {
-        node = DecodeNode(&in, rows, c.core_cols);
+        node = ReadFrame(bytes, rows, c.core_cols);
       } catch (const ByteFault&) {
         refused++;
         continue;
       }
-      const int branch = node->branch.value();
-      EXPECT_TRUE(branch == -1 || (branch >= 0 && branch < c.core_cols));
-      for (CoreCol col : node->orbit) {
-        EXPECT_TRUE(col.value() >= 0 && col.value() < c.core_cols) << col;
-      }
-      std::set<int> decided;
-      for (const std::pair<int, bool>& decision : PathDecisions(node->path)) {
-        EXPECT_LT(decision.first, c.core_cols);
-        EXPECT_TRUE(decided.insert(decision.first).second) << decision.first << " twice";
-      }
-      EXPECT_EQ(node->multipliers.rows(), rows);
+      ExpectFitsTheCore(*node, rows, c.core_cols);
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+// The first layout of checkpoints: each node whole, every decision of its
+// path root first in five bytes, a multiplier per row. Its bytes are made
+// here as that layout lays them out.
+std::string FirstLayout(const NodeCase& c) {
+  ByteWriter out;
+  out.F64(c.bound);
+  out.I32(c.depth);
+  out.I64(c.id);
+  out.I32(c.branch);
+  out.U8(c.symmetric ? 1 : 0);
+  out.U64(c.orbit.size());
+  for (int column : c.orbit) out.I32(column);
+  const std::vector<std::pair<int, bool>> decisions = CaseDecisions(c);
+  out.U64(decisions.size());
+  for (const auto& decision : decisions) {
+    out.I32(decision.first);
+    out.U8(decision.second ? 1 : 0);
+  }
+  out.U64(c.multipliers.size());
+  for (float u : c.multipliers) out.F32(u);
+  return out.bytes();
+}
+
+// Checkpoints written before the stream of frames are still read: the
+// same node, and the same refusals of bytes cut short or outside the core.
+TEST(NodeCodec, ReadsTheFirstLayoutOfCheckpoints) {
+  for (const NodeCase& c : kNodes) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = FirstLayout(c);
+    const int rows = static_cast<int>(c.multipliers.size());
+    ByteReader in(bytes.data(), bytes.size());
+    ExpectNodeOf(*DecodeFirstLayoutNode(&in, rows, c.core_cols), c);
+    EXPECT_TRUE(in.AtEnd());
+    for (std::size_t length = 0; length < bytes.size(); length++) {
+      ByteReader cut(bytes.data(), length);
+      EXPECT_THROW(DecodeFirstLayoutNode(&cut, rows, c.core_cols), ByteFault) << length;
+    }
+    ByteReader narrow(bytes.data(), bytes.size());
+    if (c.core_cols > 1 && !c.blocks.empty()) {
+      EXPECT_THROW(DecodeFirstLayoutNode(&narrow, rows, 1), ByteFault);
+    }
+  }
 }
 
 // The hash tells the instance apart from every other that differs in one
