@@ -93,6 +93,8 @@ def solve(
     on_progress: Optional[Callable[[Progress], None]] = None,
     on_cover: Optional[Callable[[int, list], None]] = None,
     advanced: Optional[Mapping] = None,
+    memory_limit: Optional[Union[int, str]] = None,
+    node_dir: Optional[PathLike] = None,
 ) -> Result:
     """Solve the instance to optimality, or until a limit or Ctrl-C.
 
@@ -109,6 +111,14 @@ def solve(
                  the bound rises, and once at the end, with a Progress
                  (seconds, nodes, open_nodes, cover, bound).
     on_cover:    called with each better cover: (cost, columns ascending).
+    memory_limit: the memory the process may hold, in bytes (an int) or as
+                 the command line writes it ("4G", "500M", "2.5G"); None: 90 %
+                 of what the process may use. The search keeps open nodes
+                 on disk to stay within it, and stops with status "memory
+                 limit" only when the disk takes no more either.
+    node_dir:    the folder for those nodes (a folder of the search's own
+                 is made in it and removed at the end); None: $TMPDIR, else
+                 /tmp.
     advanced:    the method's settings to change, by name, e.g.
                  {"root_iterations": 5000}: the advanced Options of
                  covsolve.OPTIONS, each with its range and default. Every
@@ -120,7 +130,7 @@ def solve(
     too.
 
     Returns a Result: status ("optimal", "no cover", "time limit",
-    "node limit", "interrupted", "out of memory"), cost, columns (from 0,
+    "node limit", "interrupted", "out of memory", "memory limit"), cost, columns (from 0,
     ascending), bound, gap, nodes, seconds, threads. Its cover has been checked
     against the instance, and its bound is at most its cost.
 
@@ -145,7 +155,8 @@ def solve(
     if advanced is not None and not isinstance(advanced, Mapping):
         raise TypeError("advanced must be a mapping of setting names to numbers, or None, not "
                         f"{type(advanced).__name__}")
-    given = (("time_limit", time_limit), ("node_limit", node_limit), ("threads", threads))
+    given = (("time_limit", time_limit), ("node_limit", node_limit), ("threads", threads),
+             ("memory_limit", memory_limit), ("node_dir", node_dir))
     return _covsolve.solve(
         instance,
         settings={name: value for name, value in given if value is not None},

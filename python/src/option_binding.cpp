@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bindings.h"
+#include "conversion.h"
 #include "covsolve/option_table.h"
 
 namespace py = pybind11;
@@ -24,23 +25,29 @@ const char* TypeName(covsolve::OptionType type) {
       return "int";
     case covsolve::OptionType::kDouble:
       return "float";
+    case covsolve::OptionType::kBytes:
+      return "size";
     case covsolve::OptionType::kPath:
       break;
   }
   return "path";
 }
 
-// The default as a Python value: an int, a float, or None for none.
+// The default as a Python value: an int, a float, or None for one that
+// means none (or a value the library works out).
 py::object Default(const Option& option) {
   const covsolve::OptionRecord& record = *option.record;
+  if (record.none_by_default) return py::none();
   const std::string text = covsolve::OptionDefault(record);
-  if (text == "none") return py::none();
+  covsolve::Options options;
   switch (record.type) {
     case covsolve::OptionType::kInt:
     case covsolve::OptionType::kLongLong:
       return py::int_(std::stoll(text));
     case covsolve::OptionType::kDouble:
       return py::float_(std::stod(text));
+    case covsolve::OptionType::kBytes:
+      return py::int_(*static_cast<long long*>(record.field(&options)));
     case covsolve::OptionType::kPath:
       break;
   }
@@ -87,7 +94,13 @@ void SetOptions(py::handle values, bool advanced, covsolve::Options* options) {
     const std::string shown = py::repr(value).cast<std::string>();
     covsolve::OptionNumber number;
     std::string fault;
-    if (!ToNumber(value, &number)) {
+    // A name is taken as open() takes it; a size also as the command line
+    // writes it.
+    if (record->type == covsolve::OptionType::kPath) {
+      if (covsolve::SetOption(*record, FilePath(value), options, &fault)) continue;
+    } else if (record->type == covsolve::OptionType::kBytes && py::isinstance<py::str>(value)) {
+      if (covsolve::SetOption(*record, value.cast<std::string>(), options, &fault)) continue;
+    } else if (!ToNumber(value, &number)) {
       fault = covsolve::OptionFault(*record, shown);
     } else if (covsolve::SetOption(*record, number, shown, options, &fault)) {
       continue;

@@ -35,7 +35,7 @@ def expected_gap(result):
 def test_solve_shows_its_parameters_and_documents_them():
     parameters = list(inspect.signature(covsolve.solve).parameters)
     assert parameters == ["instance", "time_limit", "node_limit", "threads", "start", "on_progress",
-                          "on_cover", "advanced"]
+                          "on_cover", "advanced", "memory_limit", "node_dir"]
     for word in parameters[1:] + ["Returns", "Raises", "interrupted"]:
         assert word in covsolve.solve.__doc__
 

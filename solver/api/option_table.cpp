@@ -1,5 +1,6 @@
 #include "covsolve/option_table.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -58,8 +59,8 @@ constexpr OptionRecord Record(const char* name, const char* value_name, const ch
                               const char* help) {
   using Value = typename MemberOf<decltype(Member)>::Type;
   const bool advanced = std::is_same_v<typename MemberOf<decltype(Member)>::In, Advanced>;
-  return OptionRecord{name, TypeOf<Value>(), advanced, value_name, meaning, 0, 0, 0, kTaken,
-                      kNoMost, kOpen, false, help, &FieldAt<Member>};
+  return OptionRecord{name,   TypeOf<Value>(), advanced, value_name, meaning, 0, 0, 0, kTaken,
+                      kNoMost, kOpen, false, "none", help, &FieldAt<Member>};
 }
 
 template <auto Member>
@@ -82,14 +83,26 @@ constexpr OptionRecord Real(const char* name, double least, bool least_open, dou
   return record;
 }
 
+// A size in bytes, from `least` to `most`.
+template <auto Member>
+constexpr OptionRecord Size(const char* name, long long least, long long most,
+                            const char* meaning, const char* help) {
+  OptionRecord record = Record<Member>(name, "SIZE", meaning, help);
+  record.type = OptionType::kBytes;
+  record.least_whole = least;
+  record.most_whole = most;
+  return record;
+}
+
 // A usage text's name for the option's values, in place of "N" or "X".
 constexpr OptionRecord Named(OptionRecord record, const char* value_name) {
   record.value_name = value_name;
   return record;
 }
 
-constexpr OptionRecord NoneByDefault(OptionRecord record) {
+constexpr OptionRecord NoneByDefault(OptionRecord record, const char* word = "none") {
   record.none_by_default = true;
+  record.none_word = word;
   return record;
 }
 
@@ -123,6 +136,17 @@ constexpr OptionRecord kTable[] = {
     NoneByDefault(Record<&Options::resume>("resume", "FILE", "a file name",
                                            "go on from this checkpoint, written for the same "
                                            "instance, instead of from the root")),
+    NoneByDefault(Size<&Options::memory_limit>("memory_limit", 1LL << 20, 1LL << 62, "a size",
+                                               "the memory the process may hold: the search "
+                                               "keeps open nodes on disk to stay within it; "
+                                               "auto: 90 % of what the process may use"),
+                  "auto"),
+    NoneByDefault(Named(Record<&Options::node_dir>("node_dir", "DIR", "a folder name",
+                                                   "the folder in which the search keeps the "
+                                                   "open nodes that its memory does not hold, "
+                                                   "in a folder of its own"),
+                        "DIR"),
+                  "$TMPDIR, else /tmp"),
     COVSOLVE_WHOLE(root_iterations, 1, 10'000'000, "subgradient steps of the root's run, at most"),
     COVSOLVE_REAL(root_step_factor, 0, kOpen, 100, kTaken,
                   "the step factor that the root's run starts from"),
@@ -314,6 +338,38 @@ bool ReadDecimal(const std::string& text, double* value) {
   return read.ec == std::errc() && read.ptr == end;
 }
 
+// The units of a size: K, M, G, T.
+constexpr struct {
+  char letter;
+  long long bytes;
+} kUnits[] = {{'T', 1LL << 40}, {'G', 1LL << 30}, {'M', 1LL << 20}, {'K', 1LL << 10}};
+
+// A size as text that ReadSize takes back: in the largest unit that
+// divides it, or in bytes.
+std::string SizeText(long long bytes) {
+  for (const auto& unit : kUnits) {
+    if (bytes > 0 && bytes % unit.bytes == 0) return std::to_string(bytes / unit.bytes) + unit.letter;
+  }
+  return std::to_string(bytes);
+}
+
+// Digits (bytes), or a decimal number and a unit's letter: a size.
+bool ReadSize(const std::string& text, long long* bytes) {
+  if (text.empty()) return false;
+  const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+  for (const auto& unit : kUnits) {
+    if (last != unit.letter) continue;
+    double value = 0;
+    if (!ReadDecimal(text.substr(0, text.size() - 1), &value)) return false;
+    const double scaled = std::floor(value * static_cast<double>(unit.bytes));
+    if (!(scaled < 9.2e18)) return false;
+    *bytes = static_cast<long long>(scaled);
+    return true;
+  }
+  bool fits = false;
+  return ReadWhole(text, bytes, &fits) && fits;
+}
+
 }  // namespace
 
 OptionList OptionTable() { return OptionList{kTable, sizeof kTable / sizeof kTable[0]}; }
@@ -348,6 +404,9 @@ std::string OptionRange(const OptionRecord& record) {
       return "a decimal number " + std::string(record.least_open ? "above " : "from ") + least +
              ", " + (record.most_open ? "below " : "at most ") + most;
     }
+    case OptionType::kBytes:
+      return "a size from " + SizeText(record.least_whole) +
+             ": bytes, or K, M, G or T of them (500M, 2.5G)";
     case OptionType::kPath:
       break;
   }
@@ -363,17 +422,21 @@ std::string OptionValue(const OptionRecord& record, const Options& options) {
       const long long value = record.type == OptionType::kInt
                                   ? *static_cast<const int*>(field)
                                   : *static_cast<const long long*>(field);
-      return record.none_by_default && value < 0 ? "none" : std::to_string(value);
+      return record.none_by_default && value < 0 ? record.none_word : std::to_string(value);
     }
     case OptionType::kDouble: {
       const double value = *static_cast<const double*>(field);
-      return record.none_by_default && value < 0 ? "none" : DecimalText(value);
+      return record.none_by_default && value < 0 ? record.none_word : DecimalText(value);
+    }
+    case OptionType::kBytes: {
+      const long long value = *static_cast<const long long*>(field);
+      return record.none_by_default && value < 0 ? record.none_word : SizeText(value);
     }
     case OptionType::kPath:
       break;
   }
   const std::string& name = *static_cast<const std::string*>(field);
-  return name.empty() ? "none" : name;
+  return name.empty() ? record.none_word : name;
 }
 
 std::string OptionDefault(const OptionRecord& record) { return OptionValue(record, Options{}); }
@@ -402,6 +465,12 @@ bool SetOption(const OptionRecord& record, const std::string& text, Options* opt
       if (taken) Store(record, value, options);
       break;
     }
+    case OptionType::kBytes: {
+      long long value = 0;
+      taken = ReadSize(text, &value) && Within(record, value);
+      if (taken) Store(record, value, options);
+      break;
+    }
     case OptionType::kPath:
       taken = !text.empty() && text.find('\0') == std::string::npos;
       if (taken) *static_cast<std::string*>(record.field(options)) = text;
@@ -417,6 +486,7 @@ bool SetOption(const OptionRecord& record, const OptionNumber& number, const std
   switch (record.type) {
     case OptionType::kInt:
     case OptionType::kLongLong:
+    case OptionType::kBytes:
       taken = number.whole && Within(record, number.integer);
       if (taken) Store(record, number.integer, options);
       break;

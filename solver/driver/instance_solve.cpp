@@ -82,6 +82,12 @@ void TakeResult(const char* path, const covsolve::Options& options, covsolve::Re
                  "before are reported\n",
                  ShownName(path).c_str());
     outcome->failure = "out of memory";
+  } else if (!result.disk_fault.empty()) {
+    std::fprintf(stderr,
+                 "covsolve: %s: open nodes kept on disk cannot be read back (%s); the best cover "
+                 "and bound found before are reported\n",
+                 ShownName(path).c_str(), result.disk_fault.c_str());
+    outcome->failure = "open nodes on disk lost";
   } else {
     outcome->failed = false;
   }
@@ -143,11 +149,19 @@ void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Opti
     std::fprintf(stderr, "covsolve: %s: out of memory while solving\n", ShownName(path).c_str());
     outcome->failure = "out of memory";
   } catch (const covsolve::Error& error) {
-    // The only input Solve checks here is the checkpoint to resume from.
-    std::fprintf(stderr, "covsolve: %s: %s; not solved\n", ShownName(error.file()).c_str(),
-                 error.fault().c_str());
-    outcome->failure = "the checkpoint does not fit";
-    outcome->resume_refused = true;
+    if (error.file().empty()) {
+      // The only other input Solve checks here: the memory limit, against
+      // what the instance takes.
+      std::fprintf(stderr, "covsolve: %s: %s; not solved\n", ShownName(path).c_str(),
+                   error.fault().c_str());
+      outcome->failure = "the memory limit is too small";
+    } else {
+      // The checkpoint to resume from.
+      std::fprintf(stderr, "covsolve: %s: %s; not solved\n", ShownName(error.file()).c_str(),
+                   error.fault().c_str());
+      outcome->failure = "the checkpoint does not fit";
+      outcome->resume_refused = true;
+    }
   } catch (const std::logic_error& fault) {
     std::fprintf(stderr,
                  "covsolve: BUG: %s: %s. It is not reported; please report this fault with the "

@@ -86,6 +86,10 @@ void PrintJsonOutcome(const FileOutcome& outcome) {
   line["seconds"] = AsPrinted(outcome.seconds, 3);
   line["resumed_nodes"] = Maybe(outcome.resumed, result.resumed_nodes);
   line["resumed_seconds"] = Maybe(outcome.resumed, AsPrinted(result.resumed_seconds, 3));
+  const bool searched = result.peak_memory > 0;
+  line["peak_memory"] = Maybe(searched, result.peak_memory);
+  line["peak_disk_nodes"] = Maybe(searched, result.peak_disk_nodes);
+  line["peak_disk_bytes"] = Maybe(searched, result.peak_disk_bytes);
   line["solution"] = CoverFileWords(outcome.cover_file);
   line["solution_path"] = Maybe(has_path, outcome.cover_path);
   line["solution_fault"] =

@@ -51,9 +51,12 @@ ShownValues Values(const covsolve::Progress& progress) {
 void ShowLogLine(const ProgressDisplay& display, const covsolve::Progress& progress) {
   const ShownValues shown = Values(progress);
   char line[512];
-  std::snprintf(line, sizeof line, "log seconds=%.3f nodes=%lld open=%lld cover=%s bound=%s gap=%s file=",
-                progress.seconds, progress.nodes, progress.open_nodes, shown.cover.c_str(),
-                shown.bound.c_str(), shown.gap.c_str());
+  std::snprintf(line, sizeof line,
+                "log seconds=%.3f nodes=%lld open=%lld disk=%lld memory=%lldM cover=%s bound=%s "
+                "gap=%s file=",
+                progress.seconds, progress.nodes, progress.open_nodes, progress.disk_nodes,
+                (progress.memory + (1LL << 19)) >> 20, shown.cover.c_str(), shown.bound.c_str(),
+                shown.gap.c_str());
   // One write per line, so that lines from elsewhere never cut into it.
   const std::string text = std::string(line) + display.file + "\n";
   std::fputs(text.c_str(), stderr);
@@ -66,9 +69,18 @@ void ShowStatusLine(ProgressDisplay* display, const covsolve::Progress& progress
   if (display->drawn_length == 0 && progress.seconds < kFirstStatusSeconds) return;
   const ShownValues shown = Values(progress);
   char line[512];
-  std::snprintf(line, sizeof line, "%s  %.1f s  %lld nodes  %lld open  cover %s  bound %s  gap %s",
+  char disk[48] = "";
+  if (progress.disk_nodes > 0) std::snprintf(disk, sizeof disk, " (%lld on disk)", progress.disk_nodes);
+  char memory[32];
+  if (progress.memory < (1LL << 30)) {
+    std::snprintf(memory, sizeof memory, "%lld MB", (progress.memory + (1LL << 19)) >> 20);
+  } else {
+    std::snprintf(memory, sizeof memory, "%.1f GB", static_cast<double>(progress.memory) / (1 << 30));
+  }
+  std::snprintf(line, sizeof line,
+                "%s  %.1f s  %lld nodes  %lld open%s  %s  cover %s  bound %s  gap %s",
                 display->file.c_str(), progress.seconds, progress.nodes, progress.open_nodes,
-                shown.cover.c_str(), shown.bound.c_str(), shown.gap.c_str());
+                disk, memory, shown.cover.c_str(), shown.bound.c_str(), shown.gap.c_str());
   std::string text(line);
   const std::size_t room = static_cast<std::size_t>(display->width > 1 ? display->width - 1 : 1);
   if (text.size() > room) text.resize(room);

@@ -104,6 +104,7 @@ void CountOutcome(RunTotals* totals, const FileOutcome& outcome) {
       break;
     case covsolve::Status::kTimeLimit:
     case covsolve::Status::kNodeLimit:
+    case covsolve::Status::kMemoryLimit:
     case covsolve::Status::kInterrupted:
       totals->stopped++;
       break;

@@ -184,7 +184,8 @@ void Record(RunState* run, const FileOutcome& outcome) {
   if (outcome.resume_refused) run->resume_refused = true;
   const covsolve::Status status = outcome.result.status;
   if (!outcome.failed &&
-      (status == covsolve::Status::kTimeLimit || status == covsolve::Status::kNodeLimit)) {
+      (status == covsolve::Status::kTimeLimit || status == covsolve::Status::kNodeLimit ||
+       status == covsolve::Status::kMemoryLimit)) {
     run->stopped = true;
   }
 }

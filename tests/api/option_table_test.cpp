@@ -71,6 +71,7 @@ const char* TypeName(OptionType type) {
     case OptionType::kInt:
       return "int";
     case OptionType::kLongLong:
+    case OptionType::kBytes:
       return "long long";
     case OptionType::kDouble:
       return "double";
@@ -126,6 +127,8 @@ std::string OtherValue(const OptionRecord& record) {
                                 : record.least_whole);
     case OptionType::kDouble:
       return record.least_open ? "0.125" : "0";
+    case OptionType::kBytes:
+      return "3M";
     case OptionType::kPath:
       break;
   }
@@ -145,7 +148,7 @@ TEST(OptionTable, EachRecordSetsItsOwnFieldAndTakesItsDefaultBack) {
     }
     std::string fault;
     const std::string shown_default = covsolve::OptionDefault(record);
-    if (shown_default != "none") {
+    if (!record.none_by_default) {
       covsolve::Options options;
       EXPECT_TRUE(covsolve::SetOption(record, shown_default, &options, &fault)) << fault;
       EXPECT_EQ(covsolve::OptionValue(record, options), shown_default);
@@ -170,7 +173,8 @@ TEST(OptionTable, TheOptionsSetByValueAreTheFieldsOfTheirNames) {
     if (!record.advanced) names.push_back(record.name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"threads", "time_limit", "node_limit", "checkpoint",
-                                              "checkpoint_every", "resume"}));
+                                              "checkpoint_every", "resume", "memory_limit",
+                                              "node_dir"}));
   covsolve::Options options;
   std::string fault;
   for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
@@ -179,7 +183,9 @@ TEST(OptionTable, TheOptionsSetByValueAreTheFieldsOfTheirNames) {
            {"node_limit", "11"},
            {"checkpoint", "a.ck"},
            {"checkpoint_every", "3"},
-           {"resume", "b.ck"}}) {
+           {"resume", "b.ck"},
+           {"memory_limit", "2.5G"},
+           {"node_dir", "nodes"}}) {
     EXPECT_TRUE(covsolve::SetOption(Find(name), text, &options, &fault)) << name << ": " << fault;
   }
   EXPECT_EQ(options.threads, 7);
@@ -188,6 +194,8 @@ TEST(OptionTable, TheOptionsSetByValueAreTheFieldsOfTheirNames) {
   EXPECT_EQ(options.checkpoint, "a.ck");
   EXPECT_EQ(options.checkpoint_every, 3.0);
   EXPECT_EQ(options.resume, "b.ck");
+  EXPECT_EQ(options.memory_limit, 5LL << 29);
+  EXPECT_EQ(options.node_dir, "nodes");
 }
 
 TEST(OptionTable, RangesAndDefaultsInWords) {
@@ -207,6 +215,8 @@ TEST(OptionTable, RangesAndDefaultsInWords) {
       {"lp_pricing_tolerance", "a decimal number from 0 to 1", "0.0000001"},
       {"most_symmetry_work", "a decimal number from 0 to 1000000000000000000", "1000000000"},
       {"helper_poll_seconds", "a decimal number above 0, at most 60", "0.002"},
+      {"memory_limit", "a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G)", "auto"},
+      {"node_dir", "a name, not empty and without a NUL byte", "$TMPDIR, else /tmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,6 +283,21 @@ TEST(OptionTable, TextIsTakenWithinTheRangeAndTurnedDownWithOneMessageForm) {
       {"whole_tolerance", "0", "0", ""},
       {"whole_tolerance", "0.5", nullptr, "\"0.5\" is not a decimal number from 0, below 0.5"},
       {"lp_pricing_tolerance", "0.0000001", "0.0000001", ""},
+      // Sizes: a unit's letter either case, a decimal number before it,
+      // rounded down to whole bytes; shown in the largest unit that
+      // divides them.
+      {"memory_limit", "4G", "4G", ""},
+      {"memory_limit", "4g", "4G", ""},
+      {"memory_limit", "2.5G", "2560M", ""},
+      {"memory_limit", "1048576", "1M", ""},
+      {"memory_limit", "1048577", "1048577", ""},
+      {"memory_limit", "0.5T", "512G", ""},
+      {"memory_limit", "1.0000001K", nullptr, "\"1.0000001K\" is not a size (a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G))"},
+      {"memory_limit", "1048575", nullptr, "\"1048575\" is not a size (a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G))"},
+      {"memory_limit", "4GB", nullptr, "\"4GB\" is not a size (a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G))"},
+      {"memory_limit", "G", nullptr, "\"G\" is not a size (a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G))"},
+      {"memory_limit", "-4G", nullptr, "\"-4G\" is not a size (a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G))"},
+      {"memory_limit", "9000000T", nullptr, "\"9000000T\" is not a size (a size from 1M: bytes, or K, M, G or T of them (500M, 2.5G))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.text);

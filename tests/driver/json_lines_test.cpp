@@ -14,8 +14,8 @@ using Json = nlohmann::ordered_json;
 const std::vector<std::string> kInstanceKeys = {
     "type",    "file",          "rows",     "columns",       "nonzeros",      "status",
     "failure", "uncovered_row", "cost",     "cover",         "bound",         "gap",
-    "nodes",   "seconds",       "resumed_nodes", "resumed_seconds", "solution",
-    "solution_path", "solution_fault"};
+    "nodes",   "seconds",       "resumed_nodes", "resumed_seconds", "peak_memory",
+    "peak_disk_nodes", "peak_disk_bytes", "solution", "solution_path", "solution_fault"};
 const std::vector<std::string> kTotalKeys = {"type",    "files",  "optimal",     "no_cover",
                                              "stopped", "failed", "not_started", "seconds"};
 
@@ -197,6 +197,13 @@ TEST_F(JsonLines, InstanceLinesHoldTheFiguresOfTheResultBlocks) {
       line.erase("seconds");
       EXPECT_TRUE(line["resumed_seconds"].is_null() || line["resumed_seconds"].is_number());
       line["resumed_seconds"] = Json();
+      // The memory and disk of a search that ran; the blocks do not show them.
+      const bool searched = line["peak_memory"].is_number();
+      for (const char* key : {"peak_memory", "peak_disk_nodes", "peak_disk_bytes"}) {
+        EXPECT_EQ(line[key].is_number(), searched) << key;
+        EXPECT_TRUE(!line[key].is_number() || line[key].get<long long>() >= 0) << key;
+        line.erase(key);
+      }
       if (line["cover"].is_array()) {
         const std::string cover = AsCoverFile(line);
         EXPECT_EQ(CoverFileFault(texts.at(file), cover), "");

@@ -472,7 +472,8 @@ TEST_F(SolverMode, ACoverFileThatCannotBeWrittenFailsTheRunAfterTheOtherFiles) {
 // Progress.
 
 const std::regex kLogLine(
-    "log seconds=[0-9]+\\.[0-9]{3} nodes=[0-9]+ open=[0-9]+ cover=([0-9]+|-) bound=([0-9]+|-) "
+    "log seconds=[0-9]+\\.[0-9]{3} nodes=[0-9]+ open=[0-9]+ disk=[0-9]+ memory=[0-9]+M "
+    "cover=([0-9]+|-) bound=([0-9]+|-) "
     "gap=([0-9]+\\.[0-9]{2}%|-) file=(.*)");
 
 // The progress lines of `err` in `lines`, and the matches of those that
@@ -592,7 +593,8 @@ TEST_F(SolverMode, OnATerminalTheStatusLineIsRedrawnAndClearedUnlessQuietOrLog) 
     const std::string out = ReadFile(capture_ / "out");
     EXPECT_EQ(BlockValue(out, "long.txt", "status"), "time limit");
     static const std::regex status_line(
-        "\rlong\\.txt  [0-9]+\\.[0-9] s  [0-9]+ nodes  [0-9]+ open  cover [0-9-]+  bound [0-9-]+  gap [0-9.%-]+ *");
+        "\rlong\\.txt  [0-9]+\\.[0-9] s  [0-9]+ nodes  [0-9]+ open  [0-9.]+ [MG]B  cover [0-9-]+  "
+        "bound [0-9-]+  gap [0-9.%-]+ *");
     const bool drawn = std::regex_search(shown, status_line);
     EXPECT_EQ(drawn, c.status_line) << shown;
     if (c.status_line) {
