@@ -224,9 +224,11 @@ struct Result {
   // Why the checkpoint file could not be written ("" when each time it
   // was); the search went on without it.
   std::string checkpoint_fault;
-  // Why open nodes that the search kept on disk could not be read back
-  // ("" when each was): the search then stopped (kInterrupted), its bound
-  // still holding for the nodes lost.
+  // With kMemoryLimit, why the disk took no more open nodes ("the folder
+  // ...: No space left on device"); else why open nodes that the search
+  // kept on disk could not be read back ("" when each was): the search
+  // then stopped (kInterrupted), its bound still holding for the nodes
+  // lost.
   std::string disk_fault;
   // The threads that searched: Options::threads (the cores, for 0;
   // kMostThreads at most), or fewer when the system would start no more (a limit on the

@@ -147,6 +147,27 @@ bool KeepBatch(const NodeBatch& batch, const std::string& folder, std::string* w
   return true;
 }
 
+// Removes the files of nodes in `folder` (with its '/') that are not
+// `named`, and the folder when that leaves it empty.
+void RemoveUnnamed(const std::string& folder, const std::set<std::string>& named) {
+  std::vector<std::string> unnamed;
+  if (DIR* listing = opendir(folder.c_str())) {
+    try {
+      while (const struct dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".nodes") == 0 &&
+            named.count(name) == 0) {
+          unnamed.push_back(name);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    closedir(listing);
+  }
+  for (const std::string& name : unnamed) unlink((folder + name).c_str());
+  if (named.empty()) rmdir(folder.c_str());
+}
+
 void SyncFolder(const std::string& folder) {
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
@@ -302,7 +323,7 @@ CheckpointIdentity IdentityOf(const CoverInstance& instance, const ReducedInstan
 std::string CheckpointNodeFolder(const std::string& path) { return path + ".nodes"; }
 
 bool WriteCheckpoint(const std::string& path, const Checkpoint& checkpoint, NodeQueue* queue,
-                     std::set<std::string>* kept, StopToken* stop) {
+                     StopToken* stop) {
   FileReplacement file(path);
   if (file.error() != 0) Fail(path, "the checkpoint cannot be written: " + file.why());
   // The batches' files go beside it, under the name it will have once
@@ -357,13 +378,9 @@ bool WriteCheckpoint(const std::string& path, const Checkpoint& checkpoint, Node
   if (!batches.empty()) SyncFolder(folder);
   writer.Finish();
   if (!file.Commit()) Fail(path, "the checkpoint cannot be written: " + file.why());
-  // The files that the last checkpoint of this search named and this one
-  // does not.
-  for (const std::string& name : *kept) {
-    if (named.count(name) == 0) unlink((folder + name).c_str());
-  }
-  *kept = std::move(named);
-  if (kept->empty()) rmdir(folder.c_str());
+  // The folder holds what the checkpoint names, nothing else: what an
+  // earlier one named alone, and what a write that a kill cut short left.
+  RemoveUnnamed(folder, named);
   return true;
 }
 

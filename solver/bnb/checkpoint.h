@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,16 +79,15 @@ std::string CheckpointNodeFolder(const std::string& path);
 // Writes `checkpoint` with the open nodes of `queue` (taken under its
 // lock, which stays taken while they are written, together with the list
 // of its batches on disk, whose files are linked into, or copied to, the
-// checkpoint's node folder) to `path` whole or not at all. *kept: the
-// files of that folder that this search's last checkpoint named, of which
-// those this one does not name are removed once it is written; then the
-// ones it names. No node may be on its way to or from disk.
+// checkpoint's node folder) to `path` whole or not at all; once it is
+// written, the files of that folder that it does not name are removed. No
+// node may be on its way to or from disk.
 // CheckpointFault (with the system's reason) when it cannot be written,
 // std::bad_alloc when memory for its encoding runs out. With `stop`, a
 // write that `stop` ends is left unfinished, the last checkpoint kept:
 // false then.
 bool WriteCheckpoint(const std::string& path, const Checkpoint& checkpoint, NodeQueue* queue,
-                     std::set<std::string>* kept, StopToken* stop);
+                     StopToken* stop);
 
 // Reads the checkpoint at `path` written for `instance`, all but its open
 // nodes, which need the core (DecodeOpenNodes): so that it is checked, and

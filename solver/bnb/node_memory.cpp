@@ -14,7 +14,8 @@ namespace {
 constexpr std::chrono::milliseconds kLookEvery{100};
 
 std::uint64_t LimitOf(const Options& options) {
-  if (options.memory_limit >= 0) return static_cast<std::uint64_t>(options.memory_limit);
+  // A limit of 0 leaves no room at all, as Start says.
+  if (options.memory_limit >= 0) return std::max<std::uint64_t>(1, options.memory_limit);
   return UsableMemory() / 10 * 9;
 }
 
@@ -100,7 +101,10 @@ void NodeMemory::KeepWithin(StopToken* stop) {
     if (disk_full_.load(std::memory_order_relaxed)) {
       // The disk may have room again once batches have come back.
       if (files_->disk_bytes() >= disk_at_fault_ / 10 * 9 && disk_at_fault_ > 0) {
-        const bool spent = limit_ > 0 ? ResidentBytes() >= high_ : true;
+        // Memory is spent once the nodes pass what they may hold, or the
+        // process what it may.
+        const bool spent = (fixed_budget_ > 0 && memory > fixed_budget_) ||
+                           (limit_ > 0 && ResidentBytes() >= high_);
         if (spent) stop->Stop(Status::kMemoryLimit);
         return;
       }
@@ -129,6 +133,10 @@ bool NodeMemory::Spill(std::uint64_t bytes) {
   std::string why;
   if (!files_->Write(nodes, taken, &batch, &why)) {
     queue_->Returned(std::move(nodes));
+    {
+      std::lock_guard<std::mutex> lock(fault_mutex_);
+      write_fault_ = why;
+    }
     disk_at_fault_ = std::max<std::uint64_t>(1, files_->disk_bytes());
     disk_full_.store(true, std::memory_order_relaxed);
     return false;
@@ -174,6 +182,11 @@ std::uint64_t NodeMemory::disk_bytes() const { return files_->disk_bytes(); }
 std::string NodeMemory::disk_fault() const {
   std::lock_guard<std::mutex> lock(fault_mutex_);
   return disk_fault_;
+}
+
+std::string NodeMemory::write_fault() const {
+  std::lock_guard<std::mutex> lock(fault_mutex_);
+  return write_fault_;
 }
 
 }  // namespace covsolve::internal

@@ -69,8 +69,10 @@ class NodeMemory {
   std::uint64_t disk_bytes() const;
   long long peak_disk_nodes() const { return peak_disk_nodes_.load(std::memory_order_relaxed); }
   std::uint64_t peak_disk_bytes() const { return peak_disk_bytes_.load(std::memory_order_relaxed); }
-  // Why a batch could not be read back ("" when each was).
+  // Why a batch could not be read back ("" when each was), and why the
+  // last one that could not be written was not ("" when none).
   std::string disk_fault() const;
+  std::string write_fault() const;
 
  private:
   void Look(std::uint64_t memory);  // the resident memory, and the budget from it; under look_
@@ -99,6 +101,7 @@ class NodeMemory {
   std::uint64_t disk_at_fault_ = 0;  // the batches' disk when it took no more
   mutable std::mutex fault_mutex_;
   std::string disk_fault_;           // a batch that could not be read back
+  std::string write_fault_;          // one that could not be written
 };
 
 }  // namespace covsolve::internal

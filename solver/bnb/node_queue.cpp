@@ -206,19 +206,19 @@ void NodeQueue::TakeWorst(std::uint64_t bytes, std::vector<std::unique_ptr<OpenN
   *taken = 0;
   std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t open = heap_.size();
-  if (open < 2) return;
+  if (open == 0) return;
   // The nodes to go, about as many as `bytes` holds at the nodes' mean
   // memory, are found in linear time (the heap may hold millions, and the
   // lock is held): they are moved to the array's end, unsorted, and what
   // is left is made a heap again.
   const std::uint64_t mean = std::max<std::uint64_t>(1, memory() / open);
   const std::size_t going =
-      static_cast<std::size_t>(std::min<std::uint64_t>(open - 1, std::max<std::uint64_t>(1, bytes / mean)));
+      static_cast<std::size_t>(std::min<std::uint64_t>(open, std::max<std::uint64_t>(1, bytes / mean)));
   const auto before = [](const std::unique_ptr<OpenNode>& a, const std::unique_ptr<OpenNode>& b) {
     return Before(*a, *b);
   };
   const auto first_going = heap_.end() - static_cast<std::ptrdiff_t>(going);
-  std::nth_element(heap_.begin(), first_going, heap_.end(), before);
+  if (first_going != heap_.begin()) std::nth_element(heap_.begin(), first_going, heap_.end(), before);
   std::sort(first_going, heap_.end(), before);
   for (auto node = first_going; node != heap_.end(); ++node) {
     *taken += NodeBytes(**node);

@@ -83,9 +83,8 @@ class NodeQueue {
   std::uint64_t memory() const { return memory_.load(std::memory_order_relaxed); }
 
   // Takes out of the heap its last nodes in the order, about `bytes` of
-  // their memory (the heap's last one at least, but never its first; none
-  // when it holds one node or none), in the order, into *nodes with their
-  // memory in *taken. They count as open, their least bound in the proven
+  // their memory (the heap's last one at least), in the order, into
+  // *nodes with their memory in *taken. They count as open, their least bound in the proven
   // one, until Stored or Returned.
   void TakeWorst(std::uint64_t bytes, std::vector<std::unique_ptr<OpenNode>>* nodes,
                  std::uint64_t* taken);

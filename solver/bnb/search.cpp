@@ -1,13 +1,11 @@
 #include "bnb/search.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,7 +15,6 @@
 #include "bnb/node_expansion.h"
 #include "bnb/node_loop.h"
 #include "bnb/primal_heuristics.h"
-#include "problem/file_replacement.h"
 #include "problem/reduction.h"
 
 // Glossary. The core is what the reduction leaves of the instance; the
@@ -295,29 +292,15 @@ StartCover FirstCover(const StartCover& start, const Checkpoint& resumed) {
 // The open nodes of the checkpoint `resumed`, read from `path`, filed in
 // the search as they are read (and sent to disk as its memory requires),
 // the first as `first`'s dive, as the search left them; and its batches
-// on disk listed. The files of those batches are the checkpoint's; when
-// the search writes its checkpoints to the same file, they are its own.
+// on disk listed (their files stay the checkpoint's).
 void Resume(const std::string& path, Checkpoint* resumed, SearchShared* s, Worker* first) {
-  std::set<std::string> batches;
   DecodeOpenNodes(
       path, s->reduced, resumed,
       [s, first](std::unique_ptr<OpenNode> node) {
         s->queue.File(first->thread, std::move(node));
         s->memory.KeepWithin(&s->stop);
       },
-      [s, &batches](const NodeBatch& batch) {
-        s->queue.AddBatch(batch);
-        batches.insert(batch.name);
-      });
-  if (s->options.checkpoint.empty() || batches.empty()) return;
-  int error = 0;
-  struct stat from = {};
-  struct stat to = {};
-  if (stat(CheckpointNodeFolder(FollowLinks(path, &error)).c_str(), &from) == 0 &&
-      stat(CheckpointNodeFolder(FollowLinks(s->options.checkpoint, &error)).c_str(), &to) == 0 &&
-      from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
-    s->checkpoint_batches = std::move(batches);
-  }
+      [s](const NodeBatch& batch) { s->queue.AddBatch(batch); });
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -390,6 +373,7 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   result.peak_disk_nodes = s.memory.peak_disk_nodes();
   result.peak_disk_bytes = static_cast<long long>(s.memory.peak_disk_bytes());
   result.disk_fault = s.memory.disk_fault();
+  if (result.status == Status::kMemoryLimit) result.disk_fault = s.memory.write_fault();
   result.nodes += resumed.nodes;
   result.checkpoint_fault = std::move(s.checkpoint_fault);
   result.threads = s.threads_started.load();

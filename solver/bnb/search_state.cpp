@@ -146,8 +146,7 @@ void SaveCheckpoint(SearchShared* s, bool last) {
       checkpoint.cover =
           held.outside ? s->start.columns : s->reduced.InstanceColumns(held.columns);
     }
-    WriteCheckpoint(s->options.checkpoint, checkpoint, &s->queue, &s->checkpoint_batches,
-                    last ? nullptr : &s->stop);
+    WriteCheckpoint(s->options.checkpoint, checkpoint, &s->queue, last ? nullptr : &s->stop);
   } catch (const CheckpointFault& fault) {
     if (s->checkpoint_fault.empty()) s->checkpoint_fault = fault.why();
   } catch (const std::bad_alloc&) {

@@ -5,7 +5,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -75,9 +74,8 @@ struct SearchShared {
   long long resumed_nodes = 0;
   double resumed_seconds = 0.0;
   std::atomic<double> next_checkpoint{HUGE_VAL};
-  std::mutex checkpoint_mutex;   // one writer at a time, over what follows too
+  std::mutex checkpoint_mutex;   // one writer at a time, over the fault too
   std::string checkpoint_fault;  // the first write that failed
-  std::set<std::string> checkpoint_batches;  // the node files the last one named
 
   // Reports to the caller (Options::on_progress and on_cover), one at a
   // time under report_mutex, made between nodes: the threads read without

@@ -82,6 +82,12 @@ void TakeResult(const char* path, const covsolve::Options& options, covsolve::Re
                  "before are reported\n",
                  ShownName(path).c_str());
     outcome->failure = "out of memory";
+  } else if (result.status == covsolve::Status::kMemoryLimit) {
+    std::fprintf(stderr,
+                 "covsolve: %s: memory is spent and the disk takes no more open nodes (%s); the "
+                 "best cover and bound found are reported\n",
+                 ShownName(path).c_str(), result.disk_fault.c_str());
+    outcome->failed = false;
   } else if (!result.disk_fault.empty()) {
     std::fprintf(stderr,
                  "covsolve: %s: open nodes kept on disk cannot be read back (%s); the best cover "
@@ -155,12 +161,13 @@ void SolveInstanceFile(const char* path, covsolve::Format format, covsolve::Opti
       std::fprintf(stderr, "covsolve: %s: %s; not solved\n", ShownName(path).c_str(),
                    error.fault().c_str());
       outcome->failure = "the memory limit is too small";
+      outcome->options_refused = true;
     } else {
       // The checkpoint to resume from.
       std::fprintf(stderr, "covsolve: %s: %s; not solved\n", ShownName(error.file()).c_str(),
                    error.fault().c_str());
       outcome->failure = "the checkpoint does not fit";
-      outcome->resume_refused = true;
+      outcome->options_refused = true;
     }
   } catch (const std::logic_error& fault) {
     std::fprintf(stderr,

@@ -55,7 +55,7 @@ struct FileOutcome {
   std::string cover_path;   // with kWritten or kNotWritten
   std::string cover_fault;  // with kNotWritten: the system's reason
   bool resumed = false;         // from a checkpoint (--resume): the "resumed" line
-  bool resume_refused = false;  // the checkpoint does not fit the instance: status 2
+  bool options_refused = false;  // the checkpoint or the memory limit does not fit it: status 2
 };
 
 struct RunTotals {

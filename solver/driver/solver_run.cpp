@@ -33,7 +33,7 @@ struct RunState {
   bool failed = false;         // a file unread, a cover file unwritten, a check failed
   bool output_failed = false;  // a write to standard output failed (said once)
   bool stopped = false;        // an instance stopped at a limit
-  bool resume_refused = false; // the checkpoint to resume from does not fit: nothing solved
+  bool options_refused = false; // the checkpoint or the memory limit does not fit: nothing solved
 };
 
 // Every usage error found before the run is one line like the parse's.
@@ -181,7 +181,7 @@ void Record(RunState* run, const FileOutcome& outcome) {
       !outcome.result.checkpoint_fault.empty()) {
     run->failed = true;
   }
-  if (outcome.resume_refused) run->resume_refused = true;
+  if (outcome.options_refused) run->options_refused = true;
   const covsolve::Status status = outcome.result.status;
   if (!outcome.failed &&
       (status == covsolve::Status::kTimeLimit || status == covsolve::Status::kNodeLimit ||
@@ -230,7 +230,7 @@ void ReportTotals(const CommandLine& line, const RunTotals& totals) {
 
 int ExitStatus(const RunState& run) {
   if (InterruptRequested.load()) return kModeStatusSignalBase + InterruptSignal();
-  if (run.resume_refused) return kModeStatusUsage;
+  if (run.options_refused) return kModeStatusUsage;
   if (run.failed || run.output_failed) return kModeStatusFailed;
   if (run.stopped) return kModeStatusStopped;
   return kModeStatusSolved;

@@ -4,11 +4,16 @@
 // the stop flag and the callbacks, a start cover, memory running out, and
 // two solves at once.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -89,6 +94,18 @@ SmallInstance NeedsASearch() {
 // unit costs), so that thousands of them are settled by branching; and
 // instances of many columns a row, whose nodes are bounded by their LP
 // relaxation too and branched on its solution.
+// A folder for the files of this test program, in memory where the
+// machine has a tmpfs: written after every node, the checkpoints' syncs
+// would take most of a test's time on a disk.
+std::string ScratchFolder() {
+  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : WriteTempFolder();
+}
+
+// A path there for a file named `name`.
+std::string ScratchPath(const std::string& name) {
+  return ScratchFolder() + "/covsolve-test-" + std::to_string(getpid()) + "-" + name;
+}
+
 TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
   constexpr int kInstancesPerGenerator = 1000;
   // Most are drawn so that the reduction leaves the search something to
@@ -121,6 +138,7 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
       {{"a row without columns", 1, 8, 1, 8, 1, 30, 1, 4, false, false, true}, 0},
   };
   std::mt19937 random(141214);
+  int with_disk = 0;  // instances that kept open nodes on disk
   for (const auto& drawn : generators) {
     const SmallGenerator& generator = drawn.generator;
     SCOPED_TRACE(generator.name);
@@ -130,11 +148,16 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
       SCOPED_TRACE(SmallInstanceText(instance));
       const std::optional<long long> optimum = BruteForceOptimum(instance);
       // One to four threads in turn: the tree's threads share its nodes
-      // and its incumbent, and more threads than cores must work too; and
+      // and its incumbent, and more threads than cores must work too;
       // every fifth instance is searched with two helpers besides, as
-      // other processes would help.
+      // other processes would help; and every third with room in memory
+      // for one open node at most, the others kept on disk.
       covsolve::Options options;
       options.threads = 1 + i % 4;
+      if (i % 3 == 2) {
+        options.advanced.node_memory = 1;
+        options.node_dir = ScratchFolder();
+      }
       const covsolve::Instance solved = ToInstance(instance);
       std::optional<HelperThreads> helpers;
       if (i % 5 == 4) {
@@ -161,6 +184,7 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
       } else {
         by_branching++;
       }
+      if (result.peak_disk_nodes > 0) with_disk++;
     }
     // How the instances were settled, for the record (and the check that
     // the search was reached).
@@ -168,6 +192,8 @@ TEST(Solve, FindsTheOptimumOfSmallRandomInstances) {
                 by_reduction, at_root, by_branching);
     EXPECT_GE(by_branching, drawn.branching) << "too few instances reach the search";
   }
+  std::printf("%d instances kept open nodes on disk\n", with_disk);
+  EXPECT_GE(with_disk, 20) << "too few instances keep open nodes on disk";
 }
 
 TEST(Solve, SettlesTinyInstancesWithKnownOptima) {
@@ -437,13 +463,6 @@ TEST(Solve, StartsFromAKnownCoverAndRefusesOneThatIsNot) {
   }
 }
 
-// A path for a file of this test program named `name`, in memory where the
-// machine has a tmpfs: written after every node, the checkpoints' syncs
-// would take most of a test's time on a disk.
-std::string ScratchPath(const std::string& name) {
-  const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : WriteTempFolder();
-  return folder + "/covsolve-test-" + std::to_string(getpid()) + "-" + name;
-}
 
 // Options that cannot be meant are refused before anything runs: a
 // negative count of threads, a time between checkpoints that is not above
@@ -740,6 +759,116 @@ TEST(Solve, TwoThreadsSolveDifferentInstancesAtOnce) {
 // are offered like the search's own, and the optimum must not move. Made
 // of small instances side by side, so that the optimum is the sum of
 // theirs; on one thread and on two.
+// A new folder of its own for a test's files, below ScratchFolder().
+std::string FreshFolder(const std::string& name) {
+  std::string folder = ScratchPath(name + "-XXXXXX");
+  if (mkdtemp(&folder[0]) == nullptr) ADD_FAILURE() << "cannot make " << folder;
+  return folder;
+}
+
+// The names in `folder`.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Open nodes kept on disk whatever memory holds of them (room for none, a
+// few, a few hundred), on one thread and on three: the optimum is found,
+// the nodes went to disk and came back, and the search's folder of them is
+// gone once it ends.
+TEST(Solve, KeepsOpenNodesOnDiskAndFindsTheOptimum) {
+  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
+  long long optimum = 0;
+  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  const covsolve::Instance solved = ToInstance(instance);
+  const std::string folder = FreshFolder("nodes");
+  for (long long memory : {1LL, 4000LL, 40000LL}) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << memory << " bytes of nodes, " << threads << " threads");
+      covsolve::Options options;
+      options.threads = threads;
+      options.node_dir = folder;
+      options.advanced.node_memory = memory;
+      const covsolve::Result result = covsolve::Solve(solved, options);
+      ASSERT_EQ(result.status, covsolve::Status::kOptimal);
+      EXPECT_EQ(result.cost, optimum);
+      ExpectConsistent(instance, result);
+      EXPECT_GT(result.peak_disk_nodes, 0);
+      EXPECT_GT(result.peak_disk_bytes, 0);
+      EXPECT_EQ(result.disk_fault, "");
+      EXPECT_EQ(NamesIn(folder), std::vector<std::string>());
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A search stopped with nodes on disk writes them into its checkpoint's
+// folder of nodes (PATH.nodes), from which a run that resumes it, itself
+// short of memory, goes on to the optimum; once its checkpoint names no
+// batch on disk any more, that folder is gone.
+TEST(Solve, ResumesACheckpointWhoseNodesAreOnDisk) {
+  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
+  long long optimum = 0;
+  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  const covsolve::Instance solved = ToInstance(instance);
+  const std::string folder = FreshFolder("resume");
+  covsolve::Options options;
+  options.threads = 1;
+  options.node_dir = folder + "/run";
+  std::filesystem::create_directory(options.node_dir);
+  options.checkpoint = folder + "/search.ck";
+  options.advanced.node_memory = 20000;
+  options.node_limit = 300;
+  const covsolve::Result stopped = covsolve::Solve(solved, options);
+  ASSERT_EQ(stopped.status, covsolve::Status::kNodeLimit);
+  ASSERT_GT(stopped.peak_disk_nodes, 0);
+  const std::vector<std::string> kept = NamesIn(options.checkpoint + ".nodes");
+  EXPECT_FALSE(kept.empty());
+  EXPECT_EQ(NamesIn(options.node_dir), std::vector<std::string>());
+
+  options.node_limit = -1;
+  options.resume = options.checkpoint;
+  const covsolve::Result resumed = covsolve::Solve(solved, options);
+  ASSERT_EQ(resumed.status, covsolve::Status::kOptimal);
+  EXPECT_EQ(resumed.cost, optimum);
+  EXPECT_EQ(resumed.resumed_nodes, 300);
+  ExpectConsistent(instance, resumed);
+  EXPECT_FALSE(std::filesystem::exists(options.checkpoint + ".nodes"));
+  EXPECT_EQ(NamesIn(options.node_dir), std::vector<std::string>());
+  std::filesystem::remove_all(folder);
+}
+
+// With no room on the disk (a tmpfs of two pages as the folder of the
+// nodes) and memory for a few nodes, the search stops at the memory limit
+// with a cover that covers and a bound that holds, saying why.
+TEST(Solve, StopsAtTheMemoryLimitWhenTheDiskIsFullWithWhatItFound) {
+  const std::string folder = FreshFolder("full");
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") != 0) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  }
+  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
+  long long optimum = 0;
+  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  covsolve::Options options;
+  options.threads = 2;
+  options.node_dir = folder;
+  options.advanced.node_memory = 4000;
+  const covsolve::Result result = covsolve::Solve(ToInstance(instance), options);
+  umount(folder.c_str());
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(result.status, covsolve::Status::kMemoryLimit);
+  EXPECT_NE(result.disk_fault.find("No space left on device"), std::string::npos)
+      << result.disk_fault;
+  ASSERT_TRUE(result.has_cover);
+  ExpectConsistent(instance, result);
+  EXPECT_GE(result.cost, optimum);
+  EXPECT_LE(result.bound, optimum);
+}
+
 TEST(Solve, FindsTheOptimumOfInstancesOfThousandsOfNodes) {
   const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
   long long optimum = 0;

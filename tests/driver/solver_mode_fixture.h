@@ -218,6 +218,12 @@ class SolverMode : public ::testing::Test {
 
   void Write(const std::string& name, const std::string& text) { WriteFile(folder_ / name, text); }
   void WriteLong(const std::string& name) { Write(name, long_instance_); }
+  // An instance of bench/shape_instance's shape "ROWS COLUMNS DENSITY SEED".
+  void WriteShape(const std::string& name, const std::string& shape) {
+    const std::string command = std::string("'" SHAPE_INSTANCE_BINARY "' ") + shape + " > '" +
+                                (folder_ / name).string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
   std::string Read(const std::string& name) const { return ReadFile(folder_ / name); }
 
   // Every name under the scratch folder, folders included.
