@@ -47,6 +47,31 @@ void ByteWriter::I64(std::int64_t value) { Put(&bytes_, value); }
 void ByteWriter::U64(std::uint64_t value) { Put(&bytes_, value); }
 void ByteWriter::F32(float value) { Put(&bytes_, value); }
 void ByteWriter::F64(double value) { Put(&bytes_, value); }
+// On a little-endian machine the values' bytes are the ones to write, in
+// one copy; elsewhere each is written in turn.
+template <typename T>
+void PutAll(std::string* bytes, const T* values, std::size_t count) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    bytes->append(reinterpret_cast<const char*>(values), count * sizeof(T));
+  } else {
+    for (std::size_t k = 0; k < count; k++) Put(bytes, values[k]);
+  }
+}
+
+template <typename T>
+void GetAll(const char* at, T* values, std::size_t count) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    std::memcpy(values, at, count * sizeof(T));
+  } else {
+    for (std::size_t k = 0; k < count; k++) values[k] = Get<T>(at + k * sizeof(T));
+  }
+}
+
+void ByteWriter::F32s(const float* values, std::size_t count) { PutAll(&bytes_, values, count); }
+void ByteWriter::U64s(const std::uint64_t* values, std::size_t count) {
+  PutAll(&bytes_, values, count);
+}
+
 void ByteWriter::Varint(std::uint64_t value) {
   while (value >= 0x80) {
     bytes_.push_back(static_cast<char>((value & 0x7F) | 0x80));
@@ -72,6 +97,15 @@ std::int64_t ByteReader::I64() { return Get<std::int64_t>(Take(8)); }
 std::uint64_t ByteReader::U64() { return Get<std::uint64_t>(Take(8)); }
 float ByteReader::F32() { return Get<float>(Take(4)); }
 double ByteReader::F64() { return Get<double>(Take(8)); }
+void ByteReader::F32s(float* values, std::size_t count) {
+  if (count > (size_ - at_) / sizeof(float)) throw ByteFault("the data ends early");
+  GetAll(Take(count * sizeof(float)), values, count);
+}
+void ByteReader::U64s(std::uint64_t* values, std::size_t count) {
+  if (count > (size_ - at_) / sizeof(std::uint64_t)) throw ByteFault("the data ends early");
+  GetAll(Take(count * sizeof(std::uint64_t)), values, count);
+}
+
 std::uint64_t ByteReader::Varint() {
   std::uint64_t value = 0;
   for (int shift = 0; shift < 64; shift += 7) {
@@ -155,8 +189,8 @@ void NodeWriter::Write(const OpenNode& node, ByteWriter* out) {
   frame_.Varint(static_cast<std::uint64_t>(u.rows()));
   frame_.Varint(u.values().size());
   if (!u.values().empty()) {
-    for (std::uint64_t word : u.nonzero()) frame_.U64(word);
-    for (float value : u.values()) frame_.F32(value);
+    frame_.U64s(u.nonzero().data(), u.nonzero().size());
+    frame_.F32s(u.values().data(), u.values().size());
   }
   out->Varint(frame_.bytes().size());
   out->Append(frame_.bytes().data(), frame_.bytes().size());
@@ -240,9 +274,8 @@ std::unique_ptr<OpenNode> NodeReader::Read(ByteReader* in) {
   std::vector<std::uint64_t> nonzero((rows + 63) / 64, 0);
   std::vector<float> value(values);
   if (values > 0) {
-    if (nonzero.size() > (in->size() - in->at()) / 8) throw ByteFault("the data ends early");
-    for (std::uint64_t& word : nonzero) word = in->U64();
-    for (float& u : value) u = in->F32();
+    in->U64s(nonzero.data(), nonzero.size());
+    in->F32s(value.data(), value.size());
   }
   if (!node->multipliers.Assign(core_rows_, std::move(nonzero), std::move(value))) {
     throw ByteFault("a node's multipliers do not match their rows");

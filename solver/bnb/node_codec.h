@@ -31,6 +31,9 @@ class ByteWriter {
   // An unsigned number in 7-bit groups, the lowest first, each but the
   // last with its top bit set: 1 byte below 128, 5 for any 32-bit value.
   void Varint(std::uint64_t value);
+  // `count` values in a row, as many F32 or U64 would write them.
+  void F32s(const float* values, std::size_t count);
+  void U64s(const std::uint64_t* values, std::size_t count);
   void Text(const std::string& text);
   void Append(const char* data, std::size_t size) { bytes_.append(data, size); }
   const std::string& bytes() const { return bytes_; }
@@ -58,6 +61,8 @@ class ByteReader {
   float F32();
   double F64();
   std::uint64_t Varint();
+  void F32s(float* values, std::size_t count);
+  void U64s(std::uint64_t* values, std::size_t count);
   // `size` bytes, in place.
   const char* Bytes(std::size_t size) { return Take(size); }
   std::string Text();
