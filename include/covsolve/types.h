@@ -224,6 +224,10 @@ struct Result {
   // Why the checkpoint file could not be written ("" when each time it
   // was); the search went on without it.
   std::string checkpoint_fault;
+  // The checkpoints written whole, and the seconds the longest of them
+  // took (the last one's included).
+  int checkpoints = 0;
+  double checkpoint_seconds = 0;
   // With kMemoryLimit, why the disk took no more open nodes ("the folder
   // ...: No space left on device"); else why open nodes that the search
   // kept on disk could not be read back ("" when each was): the search

@@ -153,8 +153,8 @@ void BindResult(py::module_& module) {
   py::class_<Result>(module, "Result", "What solve() found; see the properties.")
       .def_property_readonly(
           "status", [](const Result& result) { return covsolve::StatusName(result.status); },
-          "\"optimal\", \"no cover\", \"time limit\", \"node limit\", \"interrupted\" or "
-          "\"out of memory\".")
+          "\"optimal\", \"no cover\", \"time limit\", \"node limit\", \"memory limit\", "
+          "\"interrupted\" or \"out of memory\".")
       .def_property_readonly(
           "cost", [](const Result& result) { return IntOrNone(result.has_cover, result.cost); },
           "The cover's cost (int), or None when there is no cover.")
@@ -179,6 +179,12 @@ void BindResult(py::module_& module) {
       .def_readonly("threads", &Result::threads,
                     "The threads that searched: those asked for (4096 at most), or fewer when the "
                     "system would start no more; 0 when the search ended before it began.")
+      .def_readonly("peak_memory", &Result::peak_memory,
+                    "The most bytes the process held while the search ran (resident memory).")
+      .def_readonly("peak_disk_nodes", &Result::peak_disk_nodes,
+                    "The most open nodes kept on disk at once (memory_limit).")
+      .def_readonly("peak_disk_bytes", &Result::peak_disk_bytes,
+                    "The bytes those nodes took on disk.")
       .def("__repr__", &DescribeResult);
 }
 
@@ -188,6 +194,9 @@ void BindProgress(py::module_& module) {
       .def_readonly("seconds", &Progress::seconds, "Seconds since solve() started.")
       .def_readonly("nodes", &Progress::nodes, "Nodes bounded so far, the root included.")
       .def_readonly("open_nodes", &Progress::open_nodes, "Nodes waiting to be expanded.")
+      .def_readonly("memory", &Progress::memory, "Bytes the process holds (resident memory).")
+      .def_readonly("disk_nodes", &Progress::disk_nodes,
+                    "Of the open nodes, those kept on disk (memory_limit).")
       .def_property_readonly(
           "cover",
           [](const Progress& progress) {

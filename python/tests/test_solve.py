@@ -168,6 +168,18 @@ def test_the_callbacks_follow_the_search(searched):
     assert repr(last).startswith("<covsolve.Progress: ")
 
 
+def test_open_nodes_on_disk_leave_the_optimum_and_the_folder_as_they_were(searched, tmp_path):
+    # Room for one node in memory: the others go to files in node_dir, which
+    # the search removes when it ends.
+    progress = []
+    result = covsolve.solve(searched, threads=1, node_dir=tmp_path, memory_limit="64G",
+                            advanced={"node_memory": 1}, on_progress=progress.append)
+    assert (result.status, result.cost) == ("optimal", 75)
+    assert result.peak_disk_nodes > 0 and result.peak_disk_bytes > 0
+    assert result.peak_memory > 0 and all(shown.memory > 0 for shown in progress)
+    assert not [path for path in tmp_path.iterdir() if path.name.startswith("covsolve-nodes")]
+
+
 class CallbackError(Exception):
     pass
 

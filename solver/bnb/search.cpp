@@ -376,6 +376,8 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   if (result.status == Status::kMemoryLimit) result.disk_fault = s.memory.write_fault();
   result.nodes += resumed.nodes;
   result.checkpoint_fault = std::move(s.checkpoint_fault);
+  result.checkpoints = s.checkpoints;
+  result.checkpoint_seconds = s.checkpoint_seconds;
   result.threads = s.threads_started.load();
   // The last report, while the open nodes still count in the bound; then
   // the memory they hold is given back, before the cover takes any (memory

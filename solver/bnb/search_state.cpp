@@ -146,7 +146,11 @@ void SaveCheckpoint(SearchShared* s, bool last) {
       checkpoint.cover =
           held.outside ? s->start.columns : s->reduced.InstanceColumns(held.columns);
     }
-    WriteCheckpoint(s->options.checkpoint, checkpoint, &s->queue, last ? nullptr : &s->stop);
+    const double began = s->Seconds();
+    if (WriteCheckpoint(s->options.checkpoint, checkpoint, &s->queue, last ? nullptr : &s->stop)) {
+      ++s->checkpoints;
+      s->checkpoint_seconds = std::max(s->checkpoint_seconds, s->Seconds() - began);
+    }
   } catch (const CheckpointFault& fault) {
     if (s->checkpoint_fault.empty()) s->checkpoint_fault = fault.why();
   } catch (const std::bad_alloc&) {

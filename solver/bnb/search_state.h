@@ -76,6 +76,8 @@ struct SearchShared {
   std::atomic<double> next_checkpoint{HUGE_VAL};
   std::mutex checkpoint_mutex;   // one writer at a time, over the fault too
   std::string checkpoint_fault;  // the first write that failed
+  int checkpoints = 0;           // written whole
+  double checkpoint_seconds = 0; // the longest write
 
   // Reports to the caller (Options::on_progress and on_cover), one at a
   // time under report_mutex, made between nodes: the threads read without

@@ -90,6 +90,8 @@ void PrintJsonOutcome(const FileOutcome& outcome) {
   line["peak_memory"] = Maybe(searched, result.peak_memory);
   line["peak_disk_nodes"] = Maybe(searched, result.peak_disk_nodes);
   line["peak_disk_bytes"] = Maybe(searched, result.peak_disk_bytes);
+  line["checkpoints"] = Maybe(searched, result.checkpoints);
+  line["checkpoint_seconds"] = Maybe(searched, AsPrinted(result.checkpoint_seconds, 3));
   line["solution"] = CoverFileWords(outcome.cover_file);
   line["solution_path"] = Maybe(has_path, outcome.cover_path);
   line["solution_fault"] =

@@ -15,7 +15,7 @@ const std::vector<std::string> kInstanceKeys = {
     "type",    "file",          "rows",     "columns",       "nonzeros",      "status",
     "failure", "uncovered_row", "cost",     "cover",         "bound",         "gap",
     "nodes",   "seconds",       "resumed_nodes", "resumed_seconds", "peak_memory",
-    "peak_disk_nodes", "peak_disk_bytes", "solution", "solution_path", "solution_fault"};
+    "peak_disk_nodes", "peak_disk_bytes", "checkpoints", "checkpoint_seconds", "solution", "solution_path", "solution_fault"};
 const std::vector<std::string> kTotalKeys = {"type",    "files",  "optimal",     "no_cover",
                                              "stopped", "failed", "not_started", "seconds"};
 
@@ -199,7 +199,8 @@ TEST_F(JsonLines, InstanceLinesHoldTheFiguresOfTheResultBlocks) {
       line["resumed_seconds"] = Json();
       // The memory and disk of a search that ran; the blocks do not show them.
       const bool searched = line["peak_memory"].is_number();
-      for (const char* key : {"peak_memory", "peak_disk_nodes", "peak_disk_bytes"}) {
+      for (const char* key : {"peak_memory", "peak_disk_nodes", "peak_disk_bytes", "checkpoints",
+                              "checkpoint_seconds"}) {
         EXPECT_EQ(line[key].is_number(), searched) << key;
         EXPECT_TRUE(!line[key].is_number() || line[key].get<long long>() >= 0) << key;
         line.erase(key);
