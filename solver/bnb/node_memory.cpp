@@ -52,11 +52,16 @@ bool NodeMemory::Start(std::string* why) {
   return true;
 }
 
-void NodeMemory::Look(std::uint64_t memory) {
+std::uint64_t NodeMemory::Resident() {
   const std::uint64_t resident = ResidentBytes();
-  if (resident > peak_resident_.load(std::memory_order_relaxed)) {
-    peak_resident_.store(resident, std::memory_order_relaxed);
+  std::uint64_t peak = peak_resident_.load(std::memory_order_relaxed);
+  while (resident > peak && !peak_resident_.compare_exchange_weak(peak, resident)) {
   }
+  return resident;
+}
+
+void NodeMemory::Look(std::uint64_t memory) {
+  const std::uint64_t resident = Resident();
   if (limit_ == 0 || resident == 0) return;
   const std::uint64_t batch = batch_bytes_.load(std::memory_order_relaxed);
   std::uint64_t budget = budget_.load(std::memory_order_relaxed);

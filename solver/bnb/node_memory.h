@@ -63,6 +63,8 @@ class NodeMemory {
   std::mutex& moving() { return moving_; }
   // The files, made at the first batch; null before.
   NodeFiles* files() { return files_.get(); }
+  // The resident memory now, counted in the peak.
+  std::uint64_t Resident();
   // The largest resident memory seen, the disk the batches take, and the
   // most nodes and bytes on disk at once.
   std::uint64_t peak_resident() const { return peak_resident_.load(std::memory_order_relaxed); }

@@ -369,7 +369,6 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   // over), so that a run stopped by a limit or a signal can go on.
   if (!options.checkpoint.empty()) SaveCheckpoint(&s, true);
   FillStatusAndBound(s, &result);
-  result.peak_memory = static_cast<long long>(s.memory.peak_resident());
   result.peak_disk_nodes = s.memory.peak_disk_nodes();
   result.peak_disk_bytes = static_cast<long long>(s.memory.peak_disk_bytes());
   result.disk_fault = s.memory.disk_fault();
@@ -383,6 +382,8 @@ Result SolveInstance(const CoverInstance& instance, const Options& options,
   // the memory they hold is given back, before the cover takes any (memory
   // that ran out in the search has its best chance then).
   ReportWhenDue(&s, true);
+  s.memory.Resident();
+  result.peak_memory = static_cast<long long>(s.memory.peak_resident());
   ReleaseOpenNodes(&s.queue, s.threads);
   FillCover(s, &result);
   result.seconds = SecondsSince(started);

@@ -42,7 +42,7 @@ void ReportProgress(SearchShared* s, double now) {
   // says nothing).
   progress.has_bound = s->bounded.load() && GlobalBound(*s, &progress.bound);
   if (progress.has_bound) progress.bound = s->reduced.InstanceCost(progress.bound);
-  progress.memory = static_cast<long long>(ResidentBytes());
+  progress.memory = static_cast<long long>(s->memory.Resident());
   progress.disk_nodes = s->queue.disk_nodes();
   s->options.on_progress(progress);
 }
