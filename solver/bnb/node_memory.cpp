@@ -12,6 +12,9 @@ namespace {
 
 // How often the resident memory is looked at.
 constexpr std::chrono::milliseconds kLookEvery{100};
+// The least bytes of a batch, so that a budget of a few nodes is not
+// written a node a file.
+constexpr std::uint64_t kLeastBatchBytes = 64 << 10;
 
 std::uint64_t LimitOf(const Options& options) {
   // A limit of 0 leaves no room at all, as Start says.
@@ -130,24 +133,34 @@ void NodeMemory::Fetch(StopToken* stop) {
 }
 
 bool NodeMemory::Spill(std::uint64_t bytes) {
-  std::vector<std::unique_ptr<OpenNode>> nodes;
-  std::uint64_t taken = 0;
-  queue_->TakeWorst(bytes, &nodes, &taken);
-  if (nodes.empty()) return false;
-  NodeBatch batch;
-  std::string why;
-  if (!files_->Write(nodes, taken, &batch, &why)) {
-    queue_->Returned(std::move(nodes));
-    {
-      std::lock_guard<std::mutex> lock(fault_mutex_);
-      write_fault_ = why;
+  // A batch each piece: the batch that comes back, when the open nodes in
+  // memory are used up, brings no more than a batch's bytes with it.
+  const std::uint64_t piece =
+      std::max(kLeastBatchBytes, batch_bytes_.load(std::memory_order_relaxed));
+  bool spilled = false;
+  std::uint64_t left = bytes;
+  while (left > 0) {
+    std::vector<std::unique_ptr<OpenNode>> nodes;
+    std::uint64_t taken = 0;
+    queue_->TakeWorst(std::min(left, piece), &nodes, &taken);
+    if (nodes.empty()) break;
+    NodeBatch batch;
+    std::string why;
+    if (!files_->Write(nodes, taken, &batch, &why)) {
+      queue_->Returned(std::move(nodes));
+      {
+        std::lock_guard<std::mutex> lock(fault_mutex_);
+        write_fault_ = why;
+      }
+      disk_at_fault_ = std::max<std::uint64_t>(1, files_->disk_bytes());
+      disk_full_.store(true, std::memory_order_relaxed);
+      break;
     }
-    disk_at_fault_ = std::max<std::uint64_t>(1, files_->disk_bytes());
-    disk_full_.store(true, std::memory_order_relaxed);
-    return false;
+    queue_->Stored(batch);
+    spilled = true;
+    left -= std::min(left, taken);
   }
-  queue_->Stored(batch);
-  nodes.clear();
+  if (!spilled) return false;
   const long long on_disk = queue_->disk_nodes();
   if (on_disk > peak_disk_nodes_.load(std::memory_order_relaxed)) {
     peak_disk_nodes_.store(on_disk, std::memory_order_relaxed);

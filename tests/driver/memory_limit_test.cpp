@@ -1,11 +1,13 @@
 // The memory limit from the command line: a limit that leaves the search
-// no room is refused before it begins, with status 2; and a run killed
+// no room is refused before it begins, with status 2; the process keeps
+// within a limit that its nodes outgrow; and a run killed
 // while it keeps open nodes on disk leaves nothing that the next run in
 // the same folder trips over, and its checkpoint, nodes on disk and all,
 // goes on to the optimum.
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "driver/solver_mode_fixture.h"
@@ -37,6 +39,37 @@ TEST_F(MemoryLimit, ALimitThatLeavesNoRoomIsRefusedBeforeTheSearch) {
   const RunResult unit = Solve({"--quiet", "--memory-limit", "4GB", "tree.txt"});
   EXPECT_EQ(unit.status, 2);
   EXPECT_NE(unit.err.find("--memory-limit \"4GB\" is not a size"), std::string::npos) << unit.err;
+}
+
+// The peak resident memory of a run stays within the limit and its slack
+// (1/20 of it) while the open nodes grow past what the limit leaves them:
+// the rest go to disk. The limit is set between what the process holds
+// at the root and what it holds after the nodes bounded.
+TEST_F(MemoryLimit, TheProcessKeepsWithinTheLimitWhileItsNodesGoToDisk) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory is not the search's";
+#endif
+  WriteShape("nrg.txt", "1000 10000 2 7");
+  const auto run = [this](const std::vector<std::string>& limits) {
+    std::vector<std::string> arguments = {"--quiet", "--json", "--threads", "2",
+                                          "--node-dir", folder_.string()};
+    arguments.insert(arguments.end(), limits.begin(), limits.end());
+    arguments.push_back("nrg.txt");
+    const RunResult result = Solve(arguments);
+    EXPECT_EQ(result.status, 3) << result.err;
+    return nlohmann::json::parse(result.out.substr(0, result.out.find('\n')));
+  };
+  const long long root = run({"--node-limit", "1"})["peak_memory"];
+  const long long grown = run({"--node-limit", "10000"})["peak_memory"];
+  const long long mb = 1 << 20;
+  const long long limit = (root + (grown - root) / 2 + mb - 1) / mb * mb;
+  ASSERT_LT(limit, grown) << "the nodes must outgrow the limit for the test to say anything";
+  const nlohmann::json limited =
+      run({"--node-limit", "10000", "--memory-limit", std::to_string(limit / mb) + "M"});
+  EXPECT_EQ(limited["status"], "node limit");
+  EXPECT_EQ(limited["nodes"], 10000);
+  EXPECT_GT(limited["peak_disk_nodes"].get<long long>(), 0) << limited;
+  EXPECT_LE(limited["peak_memory"].get<long long>(), limit + limit / 20) << limited;
 }
 
 TEST_F(MemoryLimit, ARunKilledWithNodesOnDiskLeavesNothingTheNextRunTripsOver) {
