@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "problem/memory_use.h"
-
 namespace covsolve::internal {
 namespace {
 
