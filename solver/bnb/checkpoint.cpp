@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "bnb/node_codec.h"
 #include "problem/file_replacement.h"
+#include "problem/system_calls.h"
 
 namespace covsolve::internal {
 namespace {
@@ -39,16 +39,6 @@ std::uint64_t Checksum(std::uint64_t hash, const std::string& bytes, std::size_t
   return hash;
 }
 
-std::uint64_t Crc(std::uint64_t crc, const char* data, std::size_t size) {
-  return crc32_z(static_cast<uLong>(crc), reinterpret_cast<const Bytef*>(data), size);
-}
-
-std::string SystemText(int error) {
-  char buffer[128];
-  const char* text = strerror_r(error, buffer, sizeof buffer);
-  return text;
-}
-
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
   throw CheckpointFault(path, why);
 }
@@ -72,33 +62,6 @@ bool CoversAtCost(const CoverInstance& instance, const std::vector<int>& cover, 
   }
   return total == cost;
 }
-
-// The bytes of a checkpoint as they are written: gathered, then written
-// to the new file a piece at a time, their CRC-32 taken on the way.
-class CheckpointWriter {
- public:
-  explicit CheckpointWriter(FileReplacement* file) : file_(file) {}
-  ByteWriter& out() { return out_; }
-  void Flush(bool all) {
-    std::string& bytes = out_.bytes();
-    if (!all && bytes.size() < kPieceBytes) return;
-    crc_ = Crc(crc_, bytes.data(), bytes.size());
-    file_->Write(bytes.data(), bytes.size());
-    bytes.clear();
-  }
-  // The checksum after the bytes, and the last write.
-  void Finish() {
-    Flush(true);
-    out_.U64(crc_);
-    file_->Write(out_.bytes().data(), out_.bytes().size());
-    out_.bytes().clear();
-  }
-
- private:
-  FileReplacement* file_;
-  ByteWriter out_;
-  std::uint64_t crc_ = crc32_z(0, nullptr, 0);
-};
 
 // The file of a batch, in the checkpoint's node folder `folder` (with its
 // '/'): linked there (the same file, at once), or copied where it cannot
@@ -329,7 +292,8 @@ bool WriteCheckpoint(const std::string& path, const Checkpoint& checkpoint, Node
   // The batches' files go beside it, under the name it will have once
   // replaced (a link followed).
   const std::string folder = CheckpointNodeFolder(file.target()) + "/";
-  CheckpointWriter writer(&file);
+  PieceWriter writer(kPieceBytes,
+                     [&file](const char* bytes, std::size_t size) { return file.Write(bytes, size); });
   ByteWriter& out = writer.out();
   out.Append(kMagic, std::strlen(kMagic));
   out.I32(kLayout);
@@ -410,11 +374,11 @@ Checkpoint ReadCheckpoint(const std::string& path, const CoverInstance& instance
       }
     } else {
       // The whole file is checked before any of it is believed.
-      std::uint64_t crc = crc32_z(0, nullptr, 0);
+      std::uint64_t crc = 0;
       for (std::uint64_t at = 0; at < file->end; at += kPieceBytes) {
         const std::string piece = file->Read(
             at, static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, file->end - at)));
-        crc = Crc(crc, piece.data(), piece.size());
+        crc = Crc32(crc, piece.data(), piece.size());
       }
       if (ByteReader(file->Read(file->end, 8).data(), 8).U64() != crc) {
         Fail(path, "the checkpoint is damaged (cut short, or changed since it was written)");

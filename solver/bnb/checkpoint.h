@@ -11,6 +11,7 @@
 #include "bnb/node_store.h"
 #include "problem/reduction.h"
 #include "problem/stop_token.h"
+#include "problem/system_calls.h"
 
 // Checkpoints: the state of a search in a file, from which another run
 // goes on. The file holds what identifies the instance (its sizes and a
@@ -29,16 +30,9 @@ namespace covsolve::internal {
 
 // A checkpoint that cannot be read, written or does not fit the instance:
 // what() is "PATH: WHY".
-class CheckpointFault : public std::runtime_error {
+class CheckpointFault : public PathFault {
  public:
-  CheckpointFault(const std::string& path, const std::string& why)
-      : std::runtime_error(path + ": " + why), path_(path), why_(why) {}
-  const std::string& path() const { return path_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string path_;
-  std::string why_;
+  using PathFault::PathFault;
 };
 
 // What a checkpoint was written for: the instance and its core.

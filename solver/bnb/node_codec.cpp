@@ -1,5 +1,7 @@
 #include "bnb/node_codec.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -7,6 +9,29 @@
 #include <utility>
 
 namespace covsolve::internal {
+
+std::uint64_t Crc32(std::uint64_t crc, const char* data, std::size_t size) {
+  return crc32_z(static_cast<uLong>(crc), reinterpret_cast<const Bytef*>(data), size);
+}
+
+bool PieceWriter::Flush(bool all) {
+  std::string& bytes = out_.bytes();
+  if (!all && bytes.size() < piece_) return true;
+  crc_ = Crc32(crc_, bytes.data(), bytes.size());
+  if (!sink_(bytes.data(), bytes.size())) return false;
+  written_ += bytes.size();
+  bytes.clear();
+  return true;
+}
+
+bool PieceWriter::Finish() {
+  if (!Flush(true)) return false;
+  ByteWriter trailer;
+  trailer.U64(crc_);
+  if (!sink_(trailer.bytes().data(), trailer.bytes().size())) return false;
+  written_ += trailer.bytes().size();
+  return true;
+}
 namespace {
 
 template <typename T>

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,34 @@ class ByteWriter {
 
  private:
   std::string bytes_;
+};
+
+// The CRC-32 of `size` bytes at `data` following the bytes whose CRC-32
+// is `crc` (0 for none).
+std::uint64_t Crc32(std::uint64_t crc, const char* data, std::size_t size);
+
+// Bytes gathered and handed on to a file in pieces of at least `piece`
+// bytes, with the CRC-32 of all handed on; Finish hands on the rest and
+// then that CRC-32 (eight bytes, U64).
+class PieceWriter {
+ public:
+  // Takes bytes on; false when it cannot.
+  using Sink = std::function<bool(const char* bytes, std::size_t size)>;
+  PieceWriter(std::size_t piece, Sink sink) : piece_(piece), sink_(std::move(sink)) {}
+  ByteWriter& out() { return out_; }
+  // Hands on what is gathered once it is a piece (`all`: whatever there
+  // is); false when the sink could not take it.
+  bool Flush(bool all);
+  bool Finish();
+  // The bytes handed on, the CRC-32 after them included.
+  std::uint64_t written() const { return written_; }
+
+ private:
+  const std::size_t piece_;
+  Sink sink_;
+  ByteWriter out_;
+  std::uint64_t crc_ = 0;
+  std::uint64_t written_ = 0;
 };
 
 // A read past the end of the bytes, or a value out of range.

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "bnb/node_codec.h"
+#include "problem/system_calls.h"
 
 namespace covsolve::internal {
 namespace {
@@ -25,15 +25,6 @@ constexpr const char* kMagic = "covsolve nodes\n";
 constexpr std::int32_t kLayout = 1;
 // Bytes gathered before they are written.
 constexpr std::size_t kWriteBytes = 1u << 20;
-
-std::string SystemText(int error) {
-  char buffer[128];
-  return strerror_r(error, buffer, sizeof buffer);
-}
-
-std::uint64_t Crc(std::uint64_t crc, const char* data, std::size_t size) {
-  return crc32_z(static_cast<uLong>(crc), reinterpret_cast<const Bytef*>(data), size);
-}
 
 std::string WithSlash(std::string folder) {
   if (folder.empty()) {
@@ -45,19 +36,7 @@ std::string WithSlash(std::string folder) {
 }
 
 // The start of the names of the folders of this machine's searches.
-std::string FolderPrefix() {
-  char host[256] = "";
-  gethostname(host, sizeof host - 1);
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char* c = host; *c != '\0'; c++) {
-    hash ^= static_cast<unsigned char>(*c);
-    hash *= 1099511628211ULL;
-  }
-  char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "covsolve-nodes-%08llx-",
-                static_cast<unsigned long long>(hash & 0xffffffffULL));
-  return prefix;
-}
+std::string FolderPrefix() { return "covsolve-nodes-" + MachineTag() + "-"; }
 
 // Removes `folder`'s batch files and then the folder itself.
 void RemoveFolder(const std::string& folder) {
@@ -82,53 +61,12 @@ void RemoveFolder(const std::string& folder) {
 // processes are gone.
 void ReclaimLeftOvers(const std::string& parent, const std::string& prefix) {
   std::vector<std::string> gone;
-  if (DIR* listing = opendir(parent.c_str())) {
-    try {
-      while (const struct dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid <= 0 || pid == getpid()) continue;
-        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) gone.push_back(name);
-      }
-    } catch (const std::bad_alloc&) {
-    }
-    closedir(listing);
+  try {
+    gone = LeftOversOfGoneProcesses(parent, prefix);
+  } catch (const std::bad_alloc&) {
   }
   for (const std::string& name : gone) RemoveFolder(parent + name);
 }
-
-// Writes bytes to a descriptor, gathering them first.
-class BatchWriter {
- public:
-  explicit BatchWriter(int descriptor) : descriptor_(descriptor) {}
-  ByteWriter& out() { return out_; }
-  // Writes what is gathered once there is enough of it (`all`: whatever
-  // there is); false with errno set when the write fails.
-  bool Flush(bool all) {
-    std::string& bytes = out_.bytes();
-    if (!all && bytes.size() < kWriteBytes) return true;
-    crc_ = Crc(crc_, bytes.data(), bytes.size());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t step = write(descriptor_, bytes.data() + done, bytes.size() - done);
-      if (step < 0 && errno == EINTR) continue;
-      if (step < 0) return false;
-      done += static_cast<std::size_t>(step);
-    }
-    written_ += bytes.size();
-    bytes.clear();
-    return true;
-  }
-  std::uint64_t crc() const { return crc_; }
-  std::uint64_t written() const { return written_; }
-
- private:
-  const int descriptor_;
-  ByteWriter out_;
-  std::uint64_t crc_ = crc32_z(0, nullptr, 0);
-  std::uint64_t written_ = 0;
-};
 
 }  // namespace
 
@@ -198,7 +136,9 @@ bool NodeFiles::Write(const std::vector<std::unique_ptr<OpenNode>>& nodes, std::
     *why = path + ": " + SystemText(errno);
     return false;
   }
-  BatchWriter writer(descriptor);
+  PieceWriter writer(kWriteBytes, [descriptor](const char* bytes, std::size_t size) {
+    return WriteAll(descriptor, bytes, size);
+  });
   ByteWriter& out = writer.out();
   out.Append(kMagic, std::strlen(kMagic));
   out.I32(kLayout);
@@ -213,11 +153,7 @@ bool NodeFiles::Write(const std::vector<std::unique_ptr<OpenNode>>& nodes, std::
     frames.Write(*node, &out);
     if (!(written = writer.Flush(false))) break;
   }
-  if (written) written = writer.Flush(true);
-  if (written) {
-    out.U64(writer.crc());
-    written = writer.Flush(true);
-  }
+  if (written) written = writer.Finish();
   const int error = written ? 0 : errno;
   if (close(descriptor) != 0 && written) {
     written = false;
@@ -268,7 +204,7 @@ std::vector<std::unique_ptr<OpenNode>> NodeFiles::Read(const NodeBatch& batch) {
   const std::size_t magic = std::strlen(kMagic);
   if (bytes.size() < magic + 8 || bytes.compare(0, magic, kMagic) != 0 ||
       ByteReader(bytes.data() + bytes.size() - 8, 8).U64() !=
-          Crc(crc32_z(0, nullptr, 0), bytes.data(), bytes.size() - 8)) {
+          Crc32(0, bytes.data(), bytes.size() - 8)) {
     throw NodeFileFault(path, "is damaged");
   }
   std::vector<std::unique_ptr<OpenNode>> nodes;

@@ -9,6 +9,7 @@
 
 #include "bnb/node_store.h"
 #include "problem/cover_instance.h"
+#include "problem/system_calls.h"
 
 // The open nodes that a search keeps on disk when its memory cannot hold
 // them: batches of nodes, each in a file of its own (a stream of frames,
@@ -25,16 +26,9 @@ namespace covsolve::internal {
 
 // A file of open nodes that cannot be written or read back: what() is
 // "PATH: WHY".
-class NodeFileFault : public std::runtime_error {
+class NodeFileFault : public PathFault {
  public:
-  NodeFileFault(const std::string& path, const std::string& why)
-      : std::runtime_error(path + ": " + why), path_(path), why_(why) {}
-  const std::string& path() const { return path_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string path_;
-  std::string why_;
+  using PathFault::PathFault;
 };
 
 // A batch of open nodes on disk.

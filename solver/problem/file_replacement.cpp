@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "problem/system_calls.h"
+
 namespace covsolve::internal {
 namespace {
 
@@ -32,22 +34,12 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// A 64-bit hash of `text` (FNV-1a), for short names.
-std::uint64_t HashOf(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ULL;
-  return hash;
-}
-
 }  // namespace
 
 std::string TemporaryPrefix(const std::string& target) {
-  char host[256] = "";
-  gethostname(host, sizeof host - 1);
   char prefix[64];
-  std::snprintf(prefix, sizeof prefix, ".covsolve-%016llx-%08llx-",
-                static_cast<unsigned long long>(HashOf(target)),
-                static_cast<unsigned long long>(HashOf(host) & 0xffffffffULL));
+  std::snprintf(prefix, sizeof prefix, ".covsolve-%016llx-%s-",
+                static_cast<unsigned long long>(NameHash(target)), MachineTag().c_str());
   return prefix;
 }
 
@@ -66,16 +58,8 @@ std::string TemporaryName(const std::string& folder, const std::string& prefix) 
 // of this machine, are gone: what a kill in the middle of a replacement
 // left behind. Those of a writer still running are its own.
 void ReclaimLeftOvers(const std::string& folder, const std::string& prefix) {
-  // Closed however the scan ends: a name's string may fail to allocate.
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(
-      opendir(folder.empty() ? "." : folder.c_str()), closedir);
-  if (listing == nullptr) return;
-  while (const struct dirent* entry = readdir(listing.get())) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    if (pid <= 0 || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+  for (const std::string& name : LeftOversOfGoneProcesses(folder, prefix)) {
+    unlink((folder + name).c_str());
   }
 }
 
@@ -179,8 +163,7 @@ FileReplacement::~FileReplacement() {
 
 std::string FileReplacement::why() const {
   if (error_ == ENOTSUP) return "it is not a regular file";
-  char buffer[256] = "";
-  return strerror_r(error_, buffer, sizeof buffer);
+  return SystemText(error_);
 }
 
 bool FileReplacement::Fail(int error) {
@@ -190,14 +173,7 @@ bool FileReplacement::Fail(int error) {
 
 bool FileReplacement::Write(const char* bytes, std::size_t length) {
   if (error_ != 0) return false;
-  std::size_t written = 0;
-  while (written < length) {
-    const ssize_t step = write(descriptor_, bytes + written, length - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) return Fail(errno);
-    written += static_cast<std::size_t>(step);
-  }
-  return true;
+  return WriteAll(descriptor_, bytes, length) || Fail(errno);
 }
 
 bool FileReplacement::Commit() {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "problem/system_calls.h"
 #include "problem/token_reader.h"
 
 // The file's numbers (problem/token_reader.h) are parsed in a format as
@@ -25,21 +26,6 @@ namespace covsolve::internal {
 namespace {
 
 constexpr Format kFormats[] = {Format::kRow, Format::kRail, Format::kSteiner};
-
-// The text of errno value `error`, without strerror's shared buffer.
-// strerror_r returns the text (GNU) or a status for the buffer (POSIX); one
-// of these two takes whichever this C library has.
-[[maybe_unused]] const char* PickErrorText(int result, const char* buffer) {
-  return result == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char* PickErrorText(const char* result, const char* /*buffer*/) {
-  return result;
-}
-
-std::string SystemErrorText(int error) {
-  char buffer[256] = "";
-  return PickErrorText(strerror_r(error, buffer, sizeof buffer), buffer);
-}
 
 std::string FaultMessage(const std::string& path, long long line, const std::string& text) {
   if (line == 0) return path + ": " + text;
@@ -73,7 +59,7 @@ std::string ShownPath(const std::string& path) {
 
 FileFault CannotOpen(const std::string& path, int error) {
   return FileFault(FileFaultKind::kCannotOpen, path, 0,
-                   "the file cannot be opened: " + SystemErrorText(error), error);
+                   "the file cannot be opened: " + SystemText(error), error);
 }
 
 // How long a wait for a FIFO's writer lasts between looks at the stop flag.
@@ -96,7 +82,7 @@ void AwaitWriter(const std::string& path, int fd, StopToken* stop) {
       const int error = errno;
       close(fd);
       throw FileFault(FileFaultKind::kReadError, path, 0,
-                      "the file cannot be read: " + SystemErrorText(error), error);
+                      "the file cannot be read: " + SystemText(error), error);
     }
   }
 }
@@ -383,7 +369,7 @@ std::string RunOutText(const FileTokens& tokens, const std::string& what, long l
     case TokenEnd::kTooLarge:
       return what + " does not fit an int: \"" + ending.quote + "\"";
     case TokenEnd::kReadError:
-      return what + " cannot be read: " + SystemErrorText(ending.system_error);
+      return what + " cannot be read: " + SystemText(ending.system_error);
     default:
       *line = tokens.last_line;
       return what + " is missing: the file ends early";
@@ -401,7 +387,7 @@ std::string TrailingText(const FileTokens& tokens, std::size_t at, Format format
   }
   *line = tokens.ending.line;
   if (tokens.ending.why == TokenEnd::kReadError) {
-    return "the end of the file cannot be read: " + SystemErrorText(tokens.ending.system_error);
+    return "the end of the file cannot be read: " + SystemText(tokens.ending.system_error);
   }
   return "unexpected text after " + what + ": \"" + tokens.ending.quote + "\"";
 }

@@ -767,6 +767,13 @@ std::string FreshFolder(const std::string& name) {
 }
 
 // The names in `folder`.
+// Ten small instances side by side, whose search takes thousands of nodes;
+// *optimum is the sum of theirs.
+SmallInstance ThousandsOfNodes(long long* optimum) {
+  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
+  return SideBySide(block, 10, 1, optimum);
+}
+
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -780,9 +787,8 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 // the nodes went to disk and came back, and the search's folder of them is
 // gone once it ends.
 TEST(Solve, KeepsOpenNodesOnDiskAndFindsTheOptimum) {
-  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
   long long optimum = 0;
-  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  const SmallInstance instance = ThousandsOfNodes(&optimum);
   const covsolve::Instance solved = ToInstance(instance);
   const std::string folder = FreshFolder("nodes");
   for (long long memory : {1LL, 4000LL, 40000LL}) {
@@ -810,9 +816,8 @@ TEST(Solve, KeepsOpenNodesOnDiskAndFindsTheOptimum) {
 // short of memory, goes on to the optimum; once its checkpoint names no
 // batch on disk any more, that folder is gone.
 TEST(Solve, ResumesACheckpointWhoseNodesAreOnDisk) {
-  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
   long long optimum = 0;
-  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  const SmallInstance instance = ThousandsOfNodes(&optimum);
   const covsolve::Instance solved = ToInstance(instance);
   const std::string folder = FreshFolder("resume");
   covsolve::Options options;
@@ -850,9 +855,8 @@ TEST(Solve, StopsAtTheMemoryLimitWhenTheDiskIsFullWithWhatItFound) {
     std::filesystem::remove_all(folder);
     GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
   }
-  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
   long long optimum = 0;
-  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  const SmallInstance instance = ThousandsOfNodes(&optimum);
   covsolve::Options options;
   options.threads = 2;
   options.node_dir = folder;
@@ -870,9 +874,8 @@ TEST(Solve, StopsAtTheMemoryLimitWhenTheDiskIsFullWithWhatItFound) {
 }
 
 TEST(Solve, FindsTheOptimumOfInstancesOfThousandsOfNodes) {
-  const SmallGenerator block{"", 12, 12, 40, 40, 1, 4, 6, 12, false, false, false};
   long long optimum = 0;
-  const SmallInstance instance = SideBySide(block, 10, 1, &optimum);
+  const SmallInstance instance = ThousandsOfNodes(&optimum);
   for (int threads : {1, 2}) {
     SCOPED_TRACE(threads);
     covsolve::Options options;
