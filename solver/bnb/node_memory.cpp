@@ -92,10 +92,10 @@ void NodeMemory::KeepWithin(StopToken* stop) {
   if (budget_.load(std::memory_order_relaxed) == UINT64_MAX) return;
   std::uint64_t memory = queue_->memory();
   const Clock::time_point now = Clock::now();
-  if (now >= next_look_) {
+  if (now >= next_look_.load(std::memory_order_relaxed)) {
     std::unique_lock<std::mutex> look(look_, std::try_to_lock);
     if (look.owns_lock()) {
-      next_look_ = now + kLookEvery;
+      next_look_.store(now + kLookEvery, std::memory_order_relaxed);
       Look(memory);
     }
   }

@@ -89,7 +89,7 @@ class NodeMemory {
   std::uint64_t high_ = 0;            // the resident memory to stay below
 
   std::mutex look_;
-  Clock::time_point next_look_;
+  std::atomic<Clock::time_point> next_look_;  // read by every thread, set under look_
   std::uint64_t cut_at_ = 0;  // the resident memory at the last cut of the budget
   std::atomic<std::uint64_t> budget_{UINT64_MAX};
   std::atomic<std::uint64_t> batch_bytes_{0};
